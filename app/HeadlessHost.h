@@ -1,0 +1,47 @@
+#pragma once
+
+#include "CommandLine.h"
+#include "SettingsFile.h"
+
+#include <EngineHost.h>
+
+#include <chrono>
+#include <string>
+
+// Runs the engine in a terminal: the status line on standard output (redrawn
+// in place on a terminal, otherwise a line per change at most once a second),
+// the log lines on standard error with --verbose, SIGINT and SIGTERM as the
+// close command.
+class HeadlessHost final : public EngineHost {
+public:
+    HeadlessHost(const CommandLine& options, std::string savePath, const SettingsFile& settings);
+    ~HeadlessHost() override;
+
+    // Makes SIGINT and SIGTERM request the close instead of killing the process.
+    static void InstallQuitSignals();
+
+    void ShowStatus(StatusReport report) override;
+    void AppendLogA(std::string text) override;
+    void AppendEngineLogA(std::string text) override;
+    void PumpMessage() override;
+    std::string SavePathText() override { return m_savePath; }
+    void ShowSeedingControls() override;
+    bool AskYesNo(const std::string& caption, const std::string& text) override;
+    void OpenFolder(const std::string& folder) override;
+    void DeleteSettingsFile() override { m_settings.Delete(); }
+
+    const std::string& LastEngineLogLine() const { return m_lastEngineLogLine; }
+
+private:
+    void PrintStatus();
+    void WriteLogLine(const std::string& text);
+
+    const CommandLine& m_options;
+    const std::string m_savePath;
+    const SettingsFile& m_settings;
+    const bool m_terminal;
+    std::string m_status;
+    bool m_statusPrinted = true;
+    std::chrono::steady_clock::time_point m_lastPrint;
+    std::string m_lastEngineLogLine;
+};

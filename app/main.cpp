@@ -1,0 +1,59 @@
+#include "CommandLine.h"
+#include "HeadlessHost.h"
+#include "SettingsFile.h"
+
+#include <ChineseLocale.h>
+#include <DownloadEngine.h>
+#include <EmbeddedTorrent.h>
+#include <ExecutableFolder.h>
+#include <TorrentSource.h>
+
+#include <cstdio>
+
+namespace {
+
+int RunHeadless(const CommandLine& options)
+{
+    UseChineseTimeFormat();
+    const std::string programFolder = ExecutableFolder();
+    const SettingsFile settings(programFolder + "download_save.ini");
+    const std::string savePath = options.savePath.value_or(settings.ReadSavePath(programFolder));
+
+    try {
+        LoadTorrentResource(EmbeddedTorrentBytes());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "packfetch: the torrent built into this program cannot be read: %s\n", e.what());
+        return 1;
+    }
+
+    settings.WriteSavePath(savePath);
+    HeadlessHost::InstallQuitSignals();
+    HeadlessHost host(options, savePath, settings);
+    DownloadEngine engine(host, EmbeddedTorrentBytes());
+    engine.RunDownload();
+    if (host.m_state == bt_default) {
+        std::fprintf(stderr, "packfetch: the download could not start: %s\n", host.LastEngineLogLine().c_str());
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    const CommandLine options = ParseCommandLine(argc, argv);
+    if (!options.error.empty()) {
+        std::fprintf(stderr, "packfetch: %s\n%s", options.error.c_str(), kUsage);
+        return 2;
+    }
+    if (options.help) {
+        std::printf("%s", kUsage);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("packfetch " PACKFETCH_VERSION "\n");
+        return 0;
+    }
+    return RunHeadless(options);
+}

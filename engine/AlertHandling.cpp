@@ -1,0 +1,52 @@
+#include "DownloadEngine.h"
+
+#include "TorrentSource.h"
+
+#include <libtorrent/alert_types.hpp>
+
+#include <array>
+
+std::string TorrentStateName(int state)
+{
+    static constexpr std::array<const char*, 8> kNames = {
+        "queued_for_checking", "checking_files", "downloading_metadata", "downloading",
+        "finished",            "seeding",        "allocating",           "checking_resume_data",
+    };
+    if (state < 0 || state >= static_cast<int>(kNames.size()))
+        return {};
+    return kNames[static_cast<std::size_t>(state)];
+}
+
+void DownloadEngine::HandleAlert(const lt::alert* alert)
+{
+    std::string log;
+    if (const auto* finished = lt::alert_cast<lt::torrent_finished_alert>(alert)) {
+        log += " <torrent_finished_alert>";
+        CompleteDownload(finished->handle);
+    } else if (lt::alert_cast<lt::save_resume_data_alert>(alert)) {
+        log += " <save_resume_data_alert>";
+    } else if (lt::alert_cast<lt::save_resume_data_failed_alert>(alert)) {
+        log += " <save_resume_data_failed_alert>";
+        m_host.m_state = bt_error;
+    } else if (const auto* changed = lt::alert_cast<lt::state_changed_alert>(alert)) {
+        log += " <state_changed_alert>";
+        log += " , now state:" + TorrentStateName(changed->state);
+        log += " , prev state:" + TorrentStateName(changed->prev_state);
+    }
+    if (!log.empty())
+        m_host.AppendLogA(log);
+}
+
+// The download is complete: fewer connections, a resume save, the completion
+// status and the question whether to open the download folder.
+void DownloadEngine::CompleteDownload(const lt::torrent_handle& handle)
+{
+    const lt::torrent_handle torrent = handle;
+    torrent.set_max_connections(TorrentConnectionLimit / 2);
+    torrent.save_resume_data();
+    m_host.ShowStatus({"檔案 [" + download_filename + "] , 已經下載完成！！", 100.0f});
+    if (m_host.AskYesNo("下載完成", "檔案已經下載完成，是否要打開下載目錄？"))
+        m_host.OpenFolder(m_host.SavePathText());
+    m_host.DeleteSettingsFile();
+    m_host.m_state = bt_finish;
+}

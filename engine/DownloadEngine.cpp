@@ -1,0 +1,103 @@
+#include "DownloadEngine.h"
+
+#include "AlertQueue.h"
+#include "SessionConfiguration.h"
+#include "StatusLine.h"
+
+#include <libtorrent/session.hpp>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+constexpr auto kPassInterval = std::chrono::milliseconds(100);
+
+bool KeepsPolling(BtState state)
+{
+    return state == bt_running || state == bt_finish || state == bt_pause || state == bt_seeding;
+}
+
+} // namespace
+
+void DownloadEngine::RunDownload()
+{
+    if (m_host.m_state != bt_default)
+        return;
+    m_host.ShowStatus({"啟動下載程式中......", 0.0f});
+    m_host.PumpMessage();
+
+    try {
+        const std::string save_path_str = m_host.SavePathText();
+        const std::string SessionStatePath = save_path_str + "/download.ses_state";
+
+        lt::session session(MakeSessionParams(SessionStatePath));
+        AlertQueue alerts(session);
+        const std::optional<lt::torrent_handle> handle = AddEmbeddedTorrent(session, save_path_str);
+        if (!handle)
+            return;
+        // A close that arrived while starting up is kept, so that it ends the run.
+        if (m_host.m_state != bt_quit)
+            m_host.m_state = bt_running;
+
+        PollLoop(session, *handle, alerts);
+        ShutDownEngine(session, *handle, SessionStatePath, alerts);
+    } catch (const std::exception& e) {
+        m_host.AppendEngineLogA("exception..................(545)");
+        m_host.AppendEngineLogA(e.what());
+    }
+    m_host.m_state = bt_finish;
+}
+
+void DownloadEngine::PollLoop(lt::session& session, const lt::torrent_handle& handle, AlertQueue& alerts)
+{
+    while (KeepsPolling(m_host.m_state)) {
+        m_host.PumpMessage();
+        std::this_thread::sleep_for(kPassInterval);
+        const bool sessionPaused = session.is_paused();
+
+        if (m_host.m_state == bt_pause) {
+            if (!sessionPaused)
+                session.pause();
+            m_host.PumpMessage();
+            continue;
+        }
+        if (m_host.m_state == bt_running && sessionPaused)
+            session.resume();
+
+        TakeAlerts(handle, alerts);
+        if (m_host.m_state == bt_quit)
+            break;
+        UpdateStatus(handle);
+        if (m_host.m_state == bt_quit)
+            break;
+        m_host.PumpMessage();
+    }
+}
+
+// Hands every queued alert to HandleAlert. The torrent turning finished or
+// seeding is noticed here, after each alert.
+void DownloadEngine::TakeAlerts(const lt::torrent_handle& handle, AlertQueue& alerts)
+{
+    while (const lt::alert* alert = alerts.Pop()) {
+        HandleAlert(alert);
+        if (m_host.m_state == bt_quit)
+            return;
+
+        const auto state = handle.status(lt::status_flags_t{}).state;
+        if (state == lt::torrent_status::finished) {
+            m_host.m_state = bt_finish;
+            return;
+        }
+        if (state == lt::torrent_status::seeding && m_host.m_state != bt_seeding) {
+            m_host.m_state = bt_seeding;
+            m_host.ShowSeedingControls();
+            m_host.PumpMessage();
+        }
+    }
+}
+
+void DownloadEngine::UpdateStatus(const lt::torrent_handle& handle)
+{
+    m_host.ShowStatus(ComposeStatus(handle.status(lt::status_flags_t{}), m_totalSize));
+}

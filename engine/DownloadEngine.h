@@ -1,0 +1,46 @@
+#pragma once
+
+#include "EngineHost.h"
+
+#include <libtorrent/fwd.hpp>
+#include <libtorrent/torrent_handle.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+class AlertQueue;
+
+// Name of libtorrent's torrent state number, "" for numbers it does not have.
+std::string TorrentStateName(int state);
+
+// The download engine: one libtorrent session with the one torrent, driven on
+// the host's thread by a poll loop and the host's m_state.
+class DownloadEngine {
+public:
+    DownloadEngine(EngineHost& host, std::span<const char> torrentBytes)
+        : m_host(host), m_torrentBytes(torrentBytes) {}
+
+    // Runs the download from start-up to the way out. Does nothing unless
+    // m_state is bt_default; leaves bt_default behind when the torrent could
+    // not be added, bt_finish otherwise.
+    void RunDownload();
+
+    // Logs one alert and acts on a finished torrent or a failed resume save.
+    void HandleAlert(const lt::alert* alert);
+
+private:
+    std::optional<lt::torrent_handle> AddEmbeddedTorrent(lt::session& session, const std::string& save_path_str);
+    void PollLoop(lt::session& session, const lt::torrent_handle& handle, AlertQueue& alerts);
+    void TakeAlerts(const lt::torrent_handle& handle, AlertQueue& alerts);
+    void UpdateStatus(const lt::torrent_handle& handle);
+    void CompleteDownload(const lt::torrent_handle& handle);
+    void ShutDownEngine(lt::session& session, const lt::torrent_handle& handle, const std::string& SessionStatePath,
+                        AlertQueue& alerts);
+    void SaveResumeData(const lt::torrent_handle& handle, AlertQueue& alerts);
+
+    EngineHost& m_host;
+    std::span<const char> m_torrentBytes;
+    std::int64_t m_totalSize = 0;
+};

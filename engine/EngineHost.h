@@ -1,0 +1,42 @@
+#pragma once
+
+#include "BtState.h"
+#include "StatusReport.h"
+
+#include <string>
+
+// Everything the engine needs of the window it runs in. The dialog implements
+// it, and so do the headless host and the tests.
+//
+// The engine runs on the host's thread. Every sink ends with one pump step, in
+// which the host may run the user's commands; those reach the engine only by
+// writing m_state, so the engine reads m_state again after each call.
+class EngineHost {
+public:
+    virtual ~EngineHost() = default;
+
+    BtState m_state = bt_default;
+
+    virtual void ShowStatus(StatusReport report) = 0;
+    virtual void AppendLogA(std::string text) = 0;       // alert log pane
+    virtual void AppendEngineLogA(std::string text) = 0; // engine log pane
+
+    // Lets the host handle one pending event (user input, a repaint, a signal).
+    virtual void PumpMessage() = 0;
+
+    // The save folder exactly as the path box shows it (UTF-8).
+    virtual std::string SavePathText() = 0;
+
+    // The torrent started seeding: the start button now reads "關閉" and the
+    // path box takes the keyboard focus.
+    virtual void ShowSeedingControls() = 0;
+
+    // A modal yes/no question without icon; true when the answer is yes.
+    virtual bool AskYesNo(const std::string& caption, const std::string& text) = 0;
+
+    // Opens a folder in the desktop's file browser; a failure goes unnoticed.
+    virtual void OpenFolder(const std::string& folder) = 0;
+
+    // Removes the settings file; a failure goes unnoticed.
+    virtual void DeleteSettingsFile() = 0;
+};

@@ -1,0 +1,57 @@
+#include "Formatters.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr std::size_t kRingSize = 20;
+constexpr int kSlotLength = 20;
+
+} // namespace
+
+std::string& FormatFixed(float value, int width, int precision)
+{
+    static std::array<std::string, kRingSize> ring;
+    static std::size_t next = 0;
+
+    std::string& slot = ring[next];
+    next = (next + 1) % kRingSize;
+
+    char printed[kSlotLength + 1];
+    const int length = std::snprintf(printed, sizeof printed, "%*.*f", width, precision,
+                                     static_cast<double>(value));
+    slot.assign(printed, static_cast<std::size_t>(std::clamp(std::min(length, width), 0, kSlotLength)));
+    return slot;
+}
+
+std::string& FormatSize(float value)
+{
+    for (const char* suffix : {"kB", "MB", "GB", "TB"}) {
+        value = static_cast<float>(static_cast<double>(value) / 1000.0);
+        if (std::fabs(value) < 1000.0f)
+            return FormatFixed(value, 4, 3).append(suffix);
+    }
+    value = static_cast<float>(static_cast<double>(value) / 1000.0);
+    return FormatFixed(value, 4, 3).append("PB");
+}
+
+std::string FormatDuration(std::int32_t seconds)
+{
+    const std::int32_t hours = seconds / 3600;
+    const std::int32_t rest = seconds - hours * 3600;
+    const std::int32_t minutes = rest / 60;
+    const std::int32_t secs = rest - minutes * 60;
+
+    std::string text;
+    if (hours > 0)
+        text += std::to_string(hours) + ":";
+    if (minutes > 0)
+        text += std::to_string(minutes) + ":";
+    else if (hours > 0)
+        text += "00:";
+    text += secs > 0 ? std::to_string(secs) : "00";
+    return text;
+}

@@ -1,0 +1,104 @@
+#include "SessionConfiguration.h"
+
+#include "WholeFile.h"
+
+#include <libtorrent/alert.hpp>
+#include <libtorrent/bdecode.hpp>
+#include <libtorrent/fingerprint.hpp>
+
+#include <vector>
+
+namespace {
+
+using sp = lt::settings_pack;
+
+// Restored values that the system's settings leave alone: what lived outside
+// the per-session settings of the original design (limits, proxy, encryption,
+// the DHT's own settings).
+constexpr int kRestoredSettings[] = {
+    sp::upload_rate_limit, sp::download_rate_limit, sp::connections_limit, sp::unchoke_slots_limit,
+    sp::proxy_type, sp::proxy_hostname, sp::proxy_port, sp::proxy_username, sp::proxy_password,
+    sp::proxy_hostnames, sp::proxy_peer_connections, sp::proxy_tracker_connections,
+    sp::out_enc_policy, sp::in_enc_policy, sp::allowed_enc_level, sp::prefer_rc4,
+    sp::dht_max_peers_reply, sp::dht_search_branching, sp::dht_max_fail_count, sp::dht_max_torrents,
+    sp::dht_max_dht_items, sp::dht_max_peers, sp::dht_max_torrent_search_reply,
+    sp::dht_restrict_routing_ips, sp::dht_restrict_search_ips, sp::dht_extended_routing_table,
+    sp::dht_aggressive_lookups, sp::dht_privacy_lookups, sp::dht_enforce_node_id,
+    sp::dht_ignore_dark_internet, sp::dht_block_timeout, sp::dht_block_ratelimit, sp::dht_read_only,
+    sp::dht_item_lifetime, sp::dht_upload_rate_limit, sp::dht_prefer_verified_node_ids,
+};
+
+void CopySetting(sp& to, const sp& from, int name)
+{
+    if (!from.has_val(name))
+        return;
+    switch (name & sp::type_mask) {
+    case sp::string_type_base: to.set_str(name, from.get_str(name)); break;
+    case sp::int_type_base: to.set_int(name, from.get_int(name)); break;
+    case sp::bool_type_base: to.set_bool(name, from.get_bool(name)); break;
+    }
+}
+
+lt::session_params RestoreSessionState(const std::string& sessionStatePath)
+{
+    std::vector<char> buffer;
+    lt::error_code ec;
+    if (load_file(sessionStatePath, buffer, ec) != 0)
+        return {};
+    const lt::bdecode_node state = lt::bdecode(buffer, ec, nullptr, 1000);
+    if (ec)
+        return {};
+    try {
+        return lt::read_session_params(state);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+} // namespace
+
+lt::settings_pack SystemSettings()
+{
+    sp pack;
+    pack.set_str(sp::user_agent, kUserAgent);
+    pack.set_int(sp::choking_algorithm, sp::rate_based_choker);
+    // Hashing-for-speed, the cache algorithm and the cache size have no
+    // counterpart in libtorrent 2.0, whose disk I/O maps the files into memory
+    // and leaves caching to the kernel's page cache.
+    pack.set_int(sp::file_pool_size, 102400);
+    pack.set_int(sp::max_queued_disk_bytes, 262144 * 100);
+    pack.set_int(sp::urlseed_wait_retry, 30);
+
+    // Identity: "-LT0F00-" whatever libtorrent is linked.
+    pack.set_str(sp::peer_fingerprint, lt::generate_fingerprint("LT", 0, 15, 0, 0));
+    pack.set_int(sp::alert_mask,
+                 lt::alert_category::error | lt::alert_category::peer | lt::alert_category::port_mapping
+                     | lt::alert_category::storage | lt::alert_category::tracker | lt::alert_category::status
+                     | lt::alert_category::ip_block | lt::alert_category::performance_warning);
+
+    pack.set_bool(sp::enable_upnp, true);
+    pack.set_bool(sp::enable_natpmp, true);
+    pack.set_bool(sp::enable_dht, true);
+    pack.set_bool(sp::enable_lsd, true);
+    pack.set_str(sp::dht_bootstrap_nodes, "");
+
+    // Ports 6881 to 6891 on every IPv4 interface: the first one free is taken.
+    pack.set_str(sp::listen_interfaces, "0.0.0.0:6881");
+    pack.set_int(sp::max_retry_port_bind, 10);
+
+    // Peer connections over TCP only, as before uTP existed; uTP is also far
+    // slower than TCP on a fast link.
+    pack.set_bool(sp::enable_outgoing_utp, false);
+    pack.set_bool(sp::enable_incoming_utp, false);
+    return pack;
+}
+
+lt::session_params MakeSessionParams(const std::string& sessionStatePath)
+{
+    lt::session_params params = RestoreSessionState(sessionStatePath);
+    sp settings = SystemSettings();
+    for (const int name : kRestoredSettings)
+        CopySetting(settings, params.settings, name);
+    params.settings = std::move(settings);
+    return params;
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <libtorrent/session_params.hpp>
+#include <libtorrent/settings_pack.hpp>
+
+#include <string>
+
+inline constexpr const char* kUserAgent = "Vellmark Downloader v1.0 (0.15.8.0)";
+
+// The session's identity, services, listen range and settings, on top of
+// libtorrent's defaults.
+lt::settings_pack SystemSettings();
+
+// Everything the session is built from: the state an earlier run left in
+// `sessionStatePath` (if it can be read; any failure is silent) with the
+// system's settings on top. Of the restored settings only the session-wide
+// limits, the proxy, the encryption policy and the DHT's own settings survive;
+// the DHT state and the IP filter are kept as they were.
+lt::session_params MakeSessionParams(const std::string& sessionStatePath);

@@ -1,0 +1,70 @@
+#include "DownloadEngine.h"
+
+#include "AlertQueue.h"
+#include "TorrentSource.h"
+#include "WholeFile.h"
+
+#include <libtorrent/alert_types.hpp>
+#include <libtorrent/session.hpp>
+#include <libtorrent/write_resume_data.hpp>
+
+#include <chrono>
+
+namespace {
+
+constexpr auto kResumeDataWait = std::chrono::seconds(30);
+
+// The answer to this torrent's resume-data request, saved or failed.
+bool AnswersResumeRequest(const lt::alert* alert, const lt::torrent_handle& handle)
+{
+    if (const auto* saved = lt::alert_cast<lt::save_resume_data_alert>(alert))
+        return saved->handle == handle;
+    if (const auto* failed = lt::alert_cast<lt::save_resume_data_failed_alert>(alert))
+        return failed->handle == handle;
+    return false;
+}
+
+} // namespace
+
+void DownloadEngine::ShutDownEngine(lt::session& session, const lt::torrent_handle& handle,
+                                    const std::string& SessionStatePath, AlertQueue& alerts)
+{
+    session.pause();
+    if (m_host.m_state == bt_quit)
+        SaveResumeData(handle, alerts);
+
+    m_host.AppendEngineLogA("saving session state.................(530)");
+    SaveFile(SessionStatePath, lt::write_session_params_buf(session.session_state(), lt::save_state_flags_t::all()));
+    m_host.AppendEngineLogA("closing session.................(540)");
+}
+
+// Asks for the torrent's resume data and writes it to the resume file. Pausing
+// queues alerts of its own (tracker announces, state changes) ahead of the
+// answer, so those are passed over until the answer comes or 30 s are up.
+void DownloadEngine::SaveResumeData(const lt::torrent_handle& handle, AlertQueue& alerts)
+{
+    handle.save_resume_data();
+    m_host.AppendEngineLogA("waiting for resume data!!.................(500)");
+
+    const auto deadline = std::chrono::steady_clock::now() + kResumeDataWait;
+    const lt::alert* answer = nullptr;
+    while (answer == nullptr) {
+        const auto left = std::max(deadline - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration{});
+        const lt::alert* alert = alerts.Wait(std::chrono::duration_cast<lt::time_duration>(left));
+        if (alert == nullptr) {
+            m_host.AppendEngineLogA(" aborting outstanding torrents to save resume data for.................(505)");
+            break;
+        }
+        if (AnswersResumeRequest(alert, handle))
+            answer = alert;
+    }
+
+    m_host.AppendEngineLogA("pop_alert:.................(512)");
+    const auto* resume = lt::alert_cast<lt::save_resume_data_alert>(answer);
+    if (resume == nullptr) {
+        m_host.AppendEngineLogA("save_resume_data_alert  not right!!! .................(516)");
+        return;
+    }
+    const lt::torrent_status status = resume->handle.status(lt::torrent_handle::query_save_path | lt::torrent_handle::query_name);
+    SaveFile(ResumeSavePath(status.save_path, status.name), lt::write_resume_data_buf(resume->params));
+}

@@ -1,0 +1,65 @@
+#include "StatusLine.h"
+
+#include "Formatters.h"
+#include "TorrentSource.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+using State = lt::torrent_status::state_t;
+
+// Whole percent, truncated: 999,999 ppm is still 99 %.
+float WholePercent(int progressPpm)
+{
+    return static_cast<float>(std::clamp(progressPpm / 10000, 0, 100));
+}
+
+std::string Speed(int bytesPerSecond)
+{
+    if (bytesPerSecond > 0)
+        return FormatSize(static_cast<float>(bytesPerSecond)) + "/s ";
+    return " 0 B/s";
+}
+
+std::int32_t SecondsLeft(std::int64_t totalSize, std::int64_t totalDone, int downloadRate)
+{
+    if (downloadRate <= 0)
+        return 0;
+    const std::int64_t seconds = (totalSize - totalDone) / downloadRate;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        seconds, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
+
+std::string PercentText(float percent)
+{
+    return std::to_string(static_cast<int>(percent));
+}
+
+} // namespace
+
+StatusReport ComposeStatus(const lt::torrent_status& status, std::int64_t totalSize)
+{
+    switch (static_cast<int>(status.state)) {
+    case State::finished:
+        return {" [" + download_filename + "] , 已經下載完成！！", 100.0f};
+    case State::seeding:
+        return {" 上傳:" + FormatSize(static_cast<float>(status.total_upload)) + " ， 速度:"
+                    + Speed(status.upload_rate) + " ， 檔案[ " + download_filename + " ]成為種子 .......",
+                100.0f};
+    case State::checking_files:
+    case 0: { // queued for checking, in the older numbering
+        const float percent = WholePercent(status.progress_ppm);
+        return {"檔案[ " + download_filename + " ]已經存在，檢查進度:" + PercentText(percent) + " %", percent};
+    }
+    default: {
+        const float percent = WholePercent(status.progress_ppm);
+        const std::string text = "進度:" + PercentText(percent) + "% " + "，檔案:" + download_filename
+            + "，大小:" + FormatSize(static_cast<float>(status.total_done)) + " / "
+            + FormatSize(static_cast<float>(totalSize)) + "，速度:" + Speed(status.download_rate) + "，時間:"
+            + FormatDuration(SecondsLeft(totalSize, status.total_done, status.download_rate));
+        return {text, percent};
+    }
+    }
+}

@@ -1,0 +1,71 @@
+#include "DownloadEngine.h"
+
+#include "TorrentSource.h"
+#include "WholeFile.h"
+
+#include <libtorrent/add_torrent_params.hpp>
+#include <libtorrent/error.hpp>
+#include <libtorrent/read_resume_data.hpp>
+#include <libtorrent/session.hpp>
+
+namespace {
+
+// The add parameters restored from a resume buffer, or an error when the
+// buffer is not resume data of this torrent.
+lt::add_torrent_params ReadResume(const std::vector<char>& buffer, const lt::torrent_info& torrent, lt::error_code& ec)
+{
+    lt::add_torrent_params params = lt::read_resume_data(buffer, ec);
+    if (!ec && params.info_hashes != torrent.info_hashes())
+        ec = lt::errors::mismatching_info_hash;
+    return ec ? lt::add_torrent_params{} : params;
+}
+
+} // namespace
+
+std::optional<lt::torrent_handle> DownloadEngine::AddEmbeddedTorrent(lt::session& session,
+                                                                     const std::string& save_path_str)
+{
+    m_host.AppendEngineLogA("save_path_str:" + save_path_str + "..............(365)");
+
+    std::shared_ptr<lt::torrent_info> torrent;
+    try {
+        torrent = LoadTorrentResource(m_torrentBytes);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    download_filename = torrent->name();
+    m_totalSize = torrent->total_size();
+    m_host.AppendEngineLogA("download_filename : " + download_filename + "..............(388)");
+
+    const std::string resumeLoadPath = ResumeLoadPath(save_path_str, download_filename);
+    m_host.AppendEngineLogA("filename:" + resumeLoadPath + "..............(394)");
+
+    lt::add_torrent_params params;
+    std::vector<char> resume;
+    lt::error_code ec;
+    if (load_file(resumeLoadPath, resume, ec) == 0)
+        params = ReadResume(resume, *torrent, ec);
+    if (ec)
+        m_host.AppendEngineLogA(ec.message() + "..............ec load_file error (402)");
+
+    params.ti = torrent;
+    params.save_path = save_path_str;
+    params.storage_mode = lt::storage_mode_sparse;
+    // Restored flags may say paused (resume data saved after a pause); the
+    // torrent is auto-managed, so the session's queue starts it either way.
+    params.flags &= ~(lt::torrent_flags::duplicate_is_error | lt::torrent_flags::seed_mode
+                      | lt::torrent_flags::upload_mode | lt::torrent_flags::stop_when_ready);
+    params.flags |= lt::torrent_flags::paused | lt::torrent_flags::auto_managed;
+
+    const lt::torrent_handle handle = session.add_torrent(std::move(params), ec);
+    if (ec) {
+        m_host.AppendEngineLogA("ailed to add torrent:" + ec.message() + "..............ec error add_torrent(417)");
+        return std::nullopt;
+    }
+
+    handle.set_max_connections(TorrentConnectionLimit);
+    handle.set_max_uploads(-1);
+    handle.set_upload_limit(-1);
+    handle.set_download_limit(-1);
+    return handle;
+}

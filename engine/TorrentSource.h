@@ -1,0 +1,25 @@
+#pragma once
+
+#include <libtorrent/torrent_info.hpp>
+
+#include <memory>
+#include <span>
+#include <string>
+
+// The torrent's name, set when the torrent is loaded; the status lines and the
+// completion message show it.
+extern std::string download_filename;
+
+// Connections allowed to the one torrent; half of it once the download is complete.
+inline constexpr int TorrentConnectionLimit = 50;
+
+// Parses the metainfo carried in the executable. Empty or missing bytes fail
+// like unparsable ones: by throwing libtorrent's exception.
+std::shared_ptr<lt::torrent_info> LoadTorrentResource(std::span<const char> bytes);
+
+// The resume file written on the way out: "<save path>/<name>.resume".
+std::string ResumeSavePath(const std::string& savePath, const std::string& name);
+
+// The resume file read at start-up: "<name>.fastresume" in the save folder when
+// it exists, otherwise the "<name>.resume" that the way out writes.
+std::string ResumeLoadPath(const std::string& savePath, const std::string& name);

@@ -1,0 +1,22 @@
+#include "OpenFolder.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+void OpenFolderInFileBrowser(const std::string& folder)
+{
+    std::string program = "xdg-open";
+    std::string argument = folder;
+    char* const argv[] = {program.data(), argument.data(), nullptr};
+
+    // The browser is started by a grandchild, so it is not our child to reap
+    // and we wait only for the short-lived middle process.
+    const pid_t middle = fork();
+    if (middle == 0) {
+        if (fork() == 0)
+            execvp(argv[0], argv);
+        _exit(0);
+    }
+    if (middle > 0)
+        waitpid(middle, nullptr, 0);
+}

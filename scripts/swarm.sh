@@ -1,0 +1,61 @@
+#!/bin/sh
+# The local swarm that serves a torrent on loopback: opentracker (HTTP and UDP
+# on 127.0.0.1:6969) and an aria2c seeder on 127.0.0.2, started and stopped by
+# PID. Run it inside a private network namespace (scripts/in-private-network.sh).
+#
+#   swarm.sh start STATE_DIR TORRENT PAYLOAD_DIR   returns once the seeder is announced
+#   swarm.sh stop STATE_DIR
+set -eu
+
+usage() { echo "usage: $0 start STATE_DIR TORRENT PAYLOAD_DIR | stop STATE_DIR" >&2; exit 2; }
+
+stop() {
+  for pidfile in "$1"/seeder.pid "$1"/tracker.pid; do
+    [ -f "$pidfile" ] || continue
+    kill "$(cat "$pidfile")" 2>/dev/null || true
+    rm -f "$pidfile"
+  done
+}
+
+seeds_announced() {
+  curl -s --max-time 2 "http://127.0.0.1:6969/stats?mode=everything" \
+    | tr -d '\n ' | grep -Eq '<seeds><count>[1-9]'
+}
+
+start() {
+  mkdir -p "$1"
+  # opentracker changes to / before it reads its files: give it absolute paths.
+  state=$(cd "$1" && pwd) torrent=$(realpath "$2") payload=$(realpath "$3")
+  # opentracker drops root before it reads its files: they must be world-readable.
+  chmod 755 "$state"
+  aria2c -S "$torrent" | sed -n 's/^Info Hash: //p' > "$state/whitelist"
+  printf 'access.stats 127.0.0.1\n' > "$state/opentracker.conf"
+  chmod 644 "$state/whitelist" "$state/opentracker.conf"
+
+  opentracker -i 127.0.0.1 -p 6969 -P 6969 -w "$state/whitelist" -f "$state/opentracker.conf" \
+    > "$state/tracker.log" 2>&1 &
+  echo $! > "$state/tracker.pid"
+
+  aria2c --dir="$payload" --check-integrity=true --seed-ratio=0.0 --bt-tracker-interval=2 \
+    --interface=127.0.0.2 --listen-port=51413 --enable-dht=false --enable-dht6=false \
+    --bt-enable-lpd=false --enable-peer-exchange=false --summary-interval=0 \
+    --console-log-level=warn ${SEEDER_OPTIONS:-} "$torrent" > "$state/seeder.log" 2>&1 &
+  echo $! > "$state/seeder.pid"
+
+  tries=0
+  until seeds_announced; do
+    tries=$((tries + 1))
+    if [ $tries -gt 240 ] || ! kill -0 "$(cat "$state/seeder.pid")" 2>/dev/null; then
+      echo "swarm: the seeder did not come up; see $state/seeder.log" >&2
+      stop "$state"
+      exit 1
+    fi
+    sleep 0.5
+  done
+}
+
+case "${1:-}" in
+  start) [ $# -eq 4 ] || usage; start "$2" "$3" "$4" ;;
+  stop) [ $# -eq 2 ] || usage; stop "$2" ;;
+  *) usage ;;
+esac

@@ -1,0 +1,9 @@
+#!/bin/sh
+# Writes the demo payload to FILE: 320 MiB of an AES-128-CTR keystream under a
+# fixed key, the same bytes on every machine. The demo torrent describes it.
+set -eu
+[ $# -eq 1 ] || { echo "usage: $0 FILE" >&2; exit 2; }
+out=$1
+head -c $((320 * 1024 * 1024)) /dev/zero \
+  | openssl enc -aes-128-ctr -K 5061636b46657463682044656d6f2031 -iv 00000000000000000000000000000000 -nosalt > "$out.partial"
+mv "$out.partial" "$out"
