@@ -1,0 +1,27 @@
+#!/bin/sh
+# Brings a Debian 12 machine to a state that builds, tests and runs PackFetch.
+# Idempotent: a second run installs nothing.
+set -eu
+
+packages="build-essential cmake ninja-build pkg-config
+  libtorrent-rasterbar-dev libboost-dev libgtest-dev libgmock-dev qt6-base-dev
+  opentracker aria2 mktorrent openssl curl iproute2 util-linux locales fonts-noto-cjk"
+
+as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+
+missing=""
+for package in $packages; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" \
+    || missing="$missing $package"
+done
+if [ -n "$missing" ]; then
+  as_root apt-get update
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing
+fi
+
+# The log's time stamps use the Traditional Chinese locale.
+if ! locale -a 2>/dev/null | grep -qi '^zh_TW\.utf-\?8$'; then
+  as_root sed -i 's/^# *\(zh_TW.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  grep -q '^zh_TW.UTF-8 UTF-8' /etc/locale.gen || echo 'zh_TW.UTF-8 UTF-8' | as_root tee -a /etc/locale.gen >/dev/null
+  as_root locale-gen
+fi

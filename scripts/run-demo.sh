@@ -1,0 +1,31 @@
+#!/bin/sh
+# The main job: installs what is missing, builds, and downloads the built-in
+# demo torrent from a local swarm (tracker and seeder on loopback, in a private
+# network namespace) into demo/download. The program seeds once the download is
+# complete: close it (Ctrl-C) to finish. Extra arguments go to packfetch.
+set -eu
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+scripts/build.sh
+
+torrent=resources/demo/Lumo_Demo_Installer.zip.torrent
+payload=demo/payload/Lumo_Demo_Installer.zip
+expected=$(cat resources/demo/Lumo_Demo_Installer.zip.sha1)
+if [ ! -f "$payload" ] || [ "$(sha1sum "$payload" | cut -d' ' -f1)" != "$expected" ]; then
+  echo "Generating the demo payload..."
+  mkdir -p demo/payload
+  tools/make-demo-payload.sh "$payload"
+fi
+
+mkdir -p demo/download
+scripts/in-private-network.sh sh -c '
+  trap "scripts/swarm.sh stop demo/swarm" EXIT
+  scripts/swarm.sh start demo/swarm "$0" demo/payload
+  build/app/packfetch --headless --save-path "$PWD/demo/download" "$@"
+' "$torrent" "$@"
+
+if [ "$(sha1sum demo/download/Lumo_Demo_Installer.zip 2>/dev/null | cut -d' ' -f1)" = "$expected" ]; then
+  echo "demo/download/Lumo_Demo_Installer.zip is complete and correct (SHA-1 $expected)."
+else
+  echo "demo/download/Lumo_Demo_Installer.zip is not complete yet; run again to continue."
+fi

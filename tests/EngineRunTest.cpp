@@ -1,0 +1,226 @@
+#include "support/LocalSwarm.h"
+#include "support/ScriptedHost.h"
+#include "support/TempDir.h"
+
+#include <DownloadEngine.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class EngineRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!InPrivateNetwork())
+            GTEST_FAIL() << "run the tests inside a private network namespace (scripts/in-private-network.sh)";
+    }
+
+    std::string SavePath() const { return m_dir.path().string(); }
+    std::string File(const std::string& name) const { return m_dir / name; }
+
+    static bool Seeding(const ScriptedHost& host)
+    {
+        return host.m_state == bt_seeding && host.statuses.back().text.starts_with(" 上傳:");
+    }
+
+    static void QuitWhenSeeding(ScriptedHost& host)
+    {
+        if (Seeding(host))
+            host.m_state = bt_quit;
+    }
+
+    TempDir m_dir;
+};
+
+bool StartsWith(const std::vector<std::string>& lines, const std::vector<std::string>& expected)
+{
+    return lines.size() >= expected.size() && std::equal(expected.begin(), expected.end(), lines.begin());
+}
+
+// True when `expected` appears in `seen` in this order, other values between.
+bool InOrder(const std::vector<BtState>& seen, const std::vector<BtState>& expected)
+{
+    auto next = expected.begin();
+    for (const BtState state : seen)
+        if (next != expected.end() && state == *next)
+            ++next;
+    return next == expected.end();
+}
+
+class CompletedDownload : public EngineRun, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CompletedDownload, FinishesAsksOnceThenSeedsUntilClosed)
+{
+    const bool openFolder = GetParam();
+    LocalSwarm swarm;
+    ScriptedHost host(SavePath());
+    host.answerYes = openFolder;
+    host.onPump = QuitWhenSeeding;
+
+    DownloadEngine(host, swarm.torrentBytes()).RunDownload();
+
+    ASSERT_FALSE(host.timedOut) << host.Transcript();
+    EXPECT_TRUE(swarm.PayloadMatches(File(swarm.name())));
+    EXPECT_TRUE(StartsWith(host.engineLog, {
+        "save_path_str:" + SavePath() + "..............(365)",
+        "download_filename : " + swarm.name() + "..............(388)",
+        "filename:" + File(swarm.name() + ".fastresume") + "..............(394)",
+        "No such file or directory..............ec load_file error (402)",
+    })) << host.Transcript();
+
+    EXPECT_TRUE(InOrder(host.states, {bt_default, bt_running, bt_finish, bt_seeding, bt_quit}))
+        << ::testing::PrintToString(host.states);
+    EXPECT_EQ(host.m_state, bt_finish);
+
+    EXPECT_EQ(host.questions, 1);
+    EXPECT_EQ(host.lastCaption, "下載完成");
+    EXPECT_EQ(host.lastQuestion, "檔案已經下載完成，是否要打開下載目錄？");
+    EXPECT_EQ(host.openedFolders, openFolder ? std::vector<std::string>{SavePath()} : std::vector<std::string>{});
+    EXPECT_EQ(host.settingsDeletions, 1);
+    EXPECT_GE(host.seedingControlsShown, 1);
+    EXPECT_TRUE(host.AlertLogHas(" <torrent_finished_alert>"));
+    EXPECT_TRUE(host.AlertLogHas(" <state_changed_alert> , now state:seeding , prev state:"));
+    EXPECT_TRUE(std::any_of(host.statuses.begin(), host.statuses.end(), [&](const StatusReport& s) {
+        return s.text == "檔案 [" + swarm.name() + "] , 已經下載完成！！" && s.progress == 100.0f;
+    }));
+
+    EXPECT_TRUE(host.EngineLogHas("closing session.................(540)"));
+    EXPECT_TRUE(fs::exists(File("download.ses_state")));
+}
+
+INSTANTIATE_TEST_SUITE_P(AnswerToTheQuestion, CompletedDownload, ::testing::Values(true, false),
+                         [](const auto& test) { return test.param ? "OpenFolder" : "LeaveFolder"; });
+
+TEST_F(EngineRun, PauseStopsAlertsAndStatusUntilContinued)
+{
+    LocalSwarm swarm({.seederUploadLimit = "3M"});
+    ScriptedHost host(SavePath());
+    std::size_t statusesAtPause = 0, alertsAtPause = 0, statusesWhilePaused = 0, alertsWhilePaused = 0;
+    int pausedPumps = 0;
+    host.onPump = [&](ScriptedHost& self) {
+        if (self.m_state == bt_running && pausedPumps == 0 && self.LastProgress() >= 10) {
+            self.m_state = bt_pause;
+            statusesAtPause = self.statuses.size();
+            alertsAtPause = self.alertLog.size();
+        } else if (self.m_state == bt_pause && ++pausedPumps == 40) {
+            statusesWhilePaused = self.statuses.size() - statusesAtPause;
+            alertsWhilePaused = self.alertLog.size() - alertsAtPause;
+            self.m_state = bt_running;
+        } else {
+            QuitWhenSeeding(self);
+        }
+    };
+
+    DownloadEngine(host, swarm.torrentBytes()).RunDownload();
+
+    ASSERT_FALSE(host.timedOut) << host.Transcript();
+    EXPECT_EQ(pausedPumps, 40);
+    EXPECT_EQ(statusesWhilePaused, 0u);
+    EXPECT_EQ(alertsWhilePaused, 0u);
+    EXPECT_TRUE(swarm.PayloadMatches(File(swarm.name())));
+}
+
+TEST_F(EngineRun, QuitMidDownloadSavesResumeDataAndTheNextRunContinuesWithoutRecheck)
+{
+    LocalSwarm swarm({.seederUploadLimit = "3M"});
+    float progressAtQuit = 0;
+    {
+        ScriptedHost host(SavePath());
+        host.onPump = [&](ScriptedHost& self) {
+            if (self.m_state == bt_running && self.LastProgress() >= 20) {
+                progressAtQuit = self.LastProgress();
+                self.m_state = bt_quit;
+            }
+        };
+        DownloadEngine(host, swarm.torrentBytes()).RunDownload();
+
+        ASSERT_FALSE(host.timedOut) << host.Transcript();
+        EXPECT_TRUE(host.EngineLogHas("waiting for resume data!!.................(500)"));
+        EXPECT_TRUE(host.EngineLogHas("pop_alert:.................(512)"));
+        EXPECT_FALSE(host.EngineLogHas("(516)")) << host.Transcript();
+        EXPECT_TRUE(fs::exists(File(swarm.name() + ".resume")));
+        EXPECT_TRUE(fs::exists(File("download.ses_state")));
+    }
+
+    ScriptedHost host(SavePath());
+    host.onPump = QuitWhenSeeding;
+    DownloadEngine(host, swarm.torrentBytes()).RunDownload();
+
+    ASSERT_FALSE(host.timedOut) << host.Transcript();
+    EXPECT_TRUE(host.EngineLogHas("filename:" + File(swarm.name() + ".resume") + "..............(394)"));
+    EXPECT_FALSE(host.EngineLogHas("(402)")) << host.Transcript();
+    EXPECT_FALSE(host.AlertLogHas("now state:checking_files")) << host.Transcript();
+    const auto firstProgress = std::find_if(host.statuses.begin(), host.statuses.end(), [](const StatusReport& s) {
+        return s.text.starts_with("進度:");
+    });
+    ASSERT_NE(firstProgress, host.statuses.end());
+    EXPECT_GE(firstProgress->progress, progressAtQuit - 1);
+    EXPECT_TRUE(swarm.PayloadMatches(File(swarm.name())));
+}
+
+TEST_F(EngineRun, QuitWhilePausedSavesResumeData)
+{
+    LocalSwarm swarm({.seederUploadLimit = "3M"});
+    ScriptedHost host(SavePath());
+    int pausedPumps = 0;
+    host.onPump = [&](ScriptedHost& self) {
+        if (self.m_state == bt_running && self.LastProgress() >= 10)
+            self.m_state = bt_pause;
+        else if (self.m_state == bt_pause && ++pausedPumps == 10)
+            self.m_state = bt_quit;
+    };
+
+    DownloadEngine(host, swarm.torrentBytes()).RunDownload();
+
+    ASSERT_FALSE(host.timedOut) << host.Transcript();
+    EXPECT_FALSE(host.EngineLogHas("(516)")) << host.Transcript();
+    EXPECT_TRUE(fs::exists(File(swarm.name() + ".resume")));
+    EXPECT_EQ(host.m_state, bt_finish);
+}
+
+TEST_F(EngineRun, CloseDuringStartUpEndsTheRunBeforeItDownloads)
+{
+    LocalSwarm swarm;
+    ScriptedHost host(SavePath());
+    host.onPump = [](ScriptedHost& self) { self.m_state = bt_quit; };
+
+    DownloadEngine(host, swarm.torrentBytes()).RunDownload();
+
+    EXPECT_FALSE(host.SawState(bt_running));
+    EXPECT_EQ(host.m_state, bt_finish);
+    EXPECT_TRUE(host.EngineLogHas("closing session.................(540)"));
+    EXPECT_TRUE(fs::exists(File("download.ses_state")));
+}
+
+TEST_F(EngineRun, DoesNothingUnlessIdle)
+{
+    for (const BtState state : {bt_init, bt_setting_ok, bt_running, bt_pause, bt_finish, bt_quit, bt_error, bt_seeding}) {
+        ScriptedHost host(SavePath());
+        host.m_state = state;
+        DownloadEngine(host, std::span<const char>()).RunDownload();
+        EXPECT_EQ(host.m_state, state);
+        EXPECT_EQ(host.pumps, 0);
+        EXPECT_TRUE(host.statuses.empty() && host.engineLog.empty());
+    }
+}
+
+TEST_F(EngineRun, UnreadableTorrentLeavesTheEngineIdle)
+{
+    for (const std::string bytes : {"", "not a torrent", "d4:infod4:name1:xee"}) {
+        ScriptedHost host(SavePath());
+        DownloadEngine(host, bytes).RunDownload();
+
+        EXPECT_EQ(host.m_state, bt_default) << bytes;
+        ASSERT_EQ(host.statuses.size(), 1u);
+        EXPECT_EQ(host.statuses[0].text, "啟動下載程式中......");
+        EXPECT_EQ(host.engineLog, std::vector<std::string>{"save_path_str:" + SavePath() + "..............(365)"});
+        EXPECT_FALSE(fs::exists(File("download.ses_state")));
+    }
+}
+
+} // namespace

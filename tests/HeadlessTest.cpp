@@ -1,0 +1,73 @@
+#include "support/LocalSwarm.h"
+#include "support/Process.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs a copy of the real program from a folder of its own, so the settings
+// file it keeps beside itself belongs to the test.
+class Headless : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::copy_file(PACKFETCH_BINARY, m_program);
+        fs::create_directory(m_saveFolder);
+    }
+
+    int Run(const std::vector<std::string>& arguments)
+    {
+        std::vector<std::string> argv{m_program};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        Process program(argv, m_output);
+        return program.wait(60);
+    }
+
+    bool OutputHas(const std::string& text) const { return ReadFile(m_output).find(text) != std::string::npos; }
+
+    TempDir m_dir;
+    const std::string m_program = m_dir / "packfetch";
+    const std::string m_saveFolder = m_dir / "save here";
+    const std::string m_output = m_dir / "output";
+};
+
+TEST_F(Headless, AnswersHelpVersionAndBadArguments)
+{
+    EXPECT_EQ(Run({"--version"}), 0);
+    EXPECT_TRUE(OutputHas("packfetch 12.0.0.1"));
+    EXPECT_EQ(Run({"--help"}), 0);
+    EXPECT_TRUE(OutputHas("--save-path DIR"));
+    EXPECT_EQ(Run({"--no-such-option"}), 2);
+    EXPECT_TRUE(OutputHas("unknown option '--no-such-option'"));
+    EXPECT_EQ(Run({"--headless", "--save-path"}), 2);
+}
+
+TEST_F(Headless, InterruptSavesProgressAndExitsCleanly)
+{
+    if (!InPrivateNetwork())
+        GTEST_FAIL() << "run the tests inside a private network namespace (scripts/in-private-network.sh)";
+    Process program({m_program, "--headless", "--verbose", "--save-path", m_saveFolder}, m_output);
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!OutputHas("(402)") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(OutputHas("(402)")) << ReadFile(m_output);
+    program.signal(SIGINT);
+
+    EXPECT_EQ(program.wait(60), 0) << ReadFile(m_output);
+    EXPECT_TRUE(OutputHas("closing session.................(540)"));
+    EXPECT_TRUE(fs::exists(m_saveFolder + "/download.ses_state"));
+    EXPECT_TRUE(fs::exists(m_saveFolder + "/Lumo_Demo_Installer.zip.resume"));
+    EXPECT_NE(ReadFile(m_dir / "download_save.ini").find("SavePath=" + m_saveFolder), std::string::npos)
+        << "the start remembers the save folder";
+}
+
+} // namespace
