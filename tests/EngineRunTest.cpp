@@ -3,6 +3,10 @@
 #include "support/TempDir.h"
 
 #include <DownloadEngine.h>
+#include <WholeFile.h>
+
+#include <libtorrent/add_torrent_params.hpp>
+#include <libtorrent/write_resume_data.hpp>
 
 #include <gtest/gtest.h>
 
@@ -181,6 +185,35 @@ TEST_F(EngineRun, QuitWhilePausedSavesResumeData)
     EXPECT_FALSE(host.EngineLogHas("(516)")) << host.Transcript();
     EXPECT_TRUE(fs::exists(File(swarm.name() + ".resume")));
     EXPECT_EQ(host.m_state, bt_finish);
+}
+
+TEST_F(EngineRun, UnusableResumeFileIsLoggedAndTheDownloadStartsAfresh)
+{
+    lt::add_torrent_params otherTorrent;
+    otherTorrent.info_hashes.v1 = lt::sha1_hash("another torrent's id");
+    otherTorrent.save_path = "/elsewhere";
+    const std::vector<char> otherResume = lt::write_resume_data_buf(otherTorrent);
+
+    const std::pair<std::string, std::string> cases[] = {
+        {std::string(kLoadFileLimit + 1, 'd'), "metadata too large"},
+        {"random bytes, not bencoding", ""},
+        {std::string(otherResume.begin(), otherResume.end()), "mismatching info-hash"},
+    };
+    LocalSwarm swarm;
+    for (const auto& [content, message] : cases) {
+        TempDir folder;
+        WriteFile(folder / (swarm.name() + ".fastresume"), content);
+        ScriptedHost host(folder.path().string());
+        host.onPump = QuitWhenSeeding;
+
+        DownloadEngine(host, swarm.torrentBytes()).RunDownload();
+
+        ASSERT_FALSE(host.timedOut) << host.Transcript();
+        ASSERT_GE(host.engineLog.size(), 4u);
+        EXPECT_TRUE(host.engineLog[3].starts_with(message)) << host.engineLog[3];
+        EXPECT_TRUE(host.engineLog[3].ends_with("..............ec load_file error (402)")) << host.engineLog[3];
+        EXPECT_TRUE(swarm.PayloadMatches(folder / swarm.name()));
+    }
 }
 
 TEST_F(EngineRun, CloseDuringStartUpEndsTheRunBeforeItDownloads)
