@@ -1,4 +1,5 @@
 #include "support/LocalSwarm.h"
+#include "support/PrivateNetworkTest.h"
 #include "support/ScriptedHost.h"
 #include "support/TempDir.h"
 
@@ -16,14 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class EngineRun : public ::testing::Test {
+class EngineRun : public PrivateNetworkTest {
 protected:
-    void SetUp() override
-    {
-        if (!InPrivateNetwork())
-            GTEST_FAIL() << "run the tests inside a private network namespace (scripts/in-private-network.sh)";
-    }
-
     std::string SavePath() const { return m_dir.path().string(); }
     std::string File(const std::string& name) const { return m_dir / name; }
 

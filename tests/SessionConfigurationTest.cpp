@@ -1,4 +1,5 @@
 #include "support/LocalSwarm.h"
+#include "support/PrivateNetworkTest.h"
 #include "support/ScriptedHost.h"
 #include "support/TempDir.h"
 
@@ -21,14 +22,7 @@ namespace {
 
 using sp = lt::settings_pack;
 
-class SessionConfiguration : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (!InPrivateNetwork())
-            GTEST_FAIL() << "run the tests inside a private network namespace (scripts/in-private-network.sh)";
-    }
-};
+using SessionConfiguration = PrivateNetworkTest;
 
 int ListeningSocket(int port, in_addr_t address)
 {
