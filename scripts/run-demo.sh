@@ -18,7 +18,11 @@ if [ ! -f "$payload" ] || [ "$(sha1sum "$payload" | cut -d' ' -f1)" != "$expecte
 fi
 
 mkdir -p demo/download
+# Ctrl-C is for the program, which saves its progress and exits; the scripts
+# carry on to stop the swarm and report.
+trap : INT
 scripts/in-private-network.sh sh -c '
+  trap : INT
   trap "scripts/swarm.sh stop demo/swarm" EXIT
   scripts/swarm.sh start demo/swarm "$0" demo/payload
   build/app/packfetch --headless --save-path "$PWD/demo/download" "$@"
