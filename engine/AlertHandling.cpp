@@ -41,9 +41,8 @@ void DownloadEngine::HandleAlert(const lt::alert* alert)
 // status and the question whether to open the download folder.
 void DownloadEngine::CompleteDownload(const lt::torrent_handle& handle)
 {
-    const lt::torrent_handle torrent = handle;
-    torrent.set_max_connections(TorrentConnectionLimit / 2);
-    torrent.save_resume_data();
+    handle.set_max_connections(TorrentConnectionLimit / 2);
+    handle.save_resume_data();
     m_host.ShowStatus({"檔案 [" + download_filename + "] , 已經下載完成！！", 100.0f});
     if (m_host.AskYesNo("下載完成", "檔案已經下載完成，是否要打開下載目錄？"))
         m_host.OpenFolder(m_host.SavePathText());
