@@ -1,0 +1,70 @@
+#include "support/TempDir.h"
+
+#include <SettingsFile.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+class SettingsFileTest : public ::testing::Test {
+protected:
+    TempDir m_dir;
+    SettingsFile m_settings{m_dir / "download_save.ini"};
+};
+
+// Whatever folder is stored reads back exactly, whatever Qt's INI writer has
+// to escape or quote on the way.
+TEST_F(SettingsFileTest, StoredFoldersReadBackExactly)
+{
+    const std::string folders[] = {
+        "/home/user/Downloads",
+        "/home/user/My Games/",
+        "C:\\Games\\Lumo\\",
+        "/srv/遊戲 下載/Lumo",
+        " /leading and trailing spaces ",
+        "/a,comma;semicolon=equals#hash\"quote'",
+        "@starts with at",
+        "",
+    };
+    for (const std::string& folder : folders) {
+        m_settings.WriteSavePath(folder);
+        EXPECT_EQ(m_settings.ReadSavePath("fallback"), folder);
+    }
+}
+
+TEST_F(SettingsFileTest, MissingFileOrKeyGivesTheFallback)
+{
+    EXPECT_EQ(m_settings.ReadSavePath("/program/"), "/program/");
+    WriteFile(m_settings.Path(), "[Downloader]\nOther=1\n");
+    EXPECT_EQ(m_settings.ReadSavePath("/program/"), "/program/");
+}
+
+TEST_F(SettingsFileTest, ReadsTheSectionAndKeyAsAnIniFile)
+{
+    WriteFile(m_settings.Path(), "[Other]\nSavePath=/wrong\n[Downloader]\nSavePath=/right/place\n");
+    EXPECT_EQ(m_settings.ReadSavePath("/program/"), "/right/place");
+}
+
+TEST_F(SettingsFileTest, LongStoredValuesAreCutTo255Characters)
+{
+    const std::string longFolder = "/" + std::string(299, 'x');
+    m_settings.WriteSavePath(longFolder);
+    EXPECT_EQ(m_settings.ReadSavePath(""), longFolder.substr(0, 255));
+}
+
+TEST_F(SettingsFileTest, DeleteRemovesTheFileAndAFailedWriteIsIgnored)
+{
+    m_settings.WriteSavePath("/somewhere");
+    m_settings.Delete();
+    EXPECT_FALSE(std::filesystem::exists(m_settings.Path()));
+    m_settings.Delete();
+
+    WriteFile(m_dir / "not-a-folder", "");
+    const SettingsFile unwritable(m_dir / "not-a-folder/download_save.ini");
+    unwritable.WriteSavePath("/somewhere");
+    EXPECT_EQ(unwritable.ReadSavePath("fallback"), "fallback");
+}
+
+} // namespace
