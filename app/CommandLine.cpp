@@ -5,17 +5,19 @@
 const char* const kUsage =
     "Usage: packfetch [--headless] [--save-path DIR] [--verbose] [--open-folder] [--quit-when-done]\n"
     "Downloads the game installer built into this program, then seeds it until closed.\n"
+    "Opens a window when a display is available; runs in the terminal otherwise.\n"
     "\n"
     "  --headless        run in the terminal, without a window\n"
     "  --save-path DIR   save into DIR (default: the folder remembered from the last start,\n"
-    "                    else the program's folder)\n"
-    "  --verbose         write the engine and alert log lines to standard error\n"
-    "  --open-folder     answer yes when asked to open the folder after the download\n"
-    "  --quit-when-done  exit once the download is complete instead of seeding\n"
+    "                    else the program's folder); in the window, shown as the chosen folder\n"
+    "  --verbose         write the engine and alert log lines to standard error (terminal only)\n"
+    "  --open-folder     answer yes when asked to open the folder after the download (terminal only)\n"
+    "  --quit-when-done  exit once the download is complete instead of seeding (terminal only)\n"
     "  --help            show this help\n"
     "  --version         show the version\n"
     "\n"
-    "Ctrl-C (SIGINT) or SIGTERM saves the progress and exits; the next start continues.\n";
+    "In the terminal, Ctrl-C (SIGINT) or SIGTERM saves the progress and exits; the next\n"
+    "start continues.\n";
 
 CommandLine ParseCommandLine(int argc, const char* const argv[])
 {
@@ -25,11 +27,11 @@ CommandLine ParseCommandLine(int argc, const char* const argv[])
         if (arg == "--headless")
             line.headless = true;
         else if (arg == "--verbose")
-            line.verbose = true;
+            line.verbose = line.headless = true;
         else if (arg == "--open-folder")
-            line.openFolder = true;
+            line.openFolder = line.headless = true;
         else if (arg == "--quit-when-done")
-            line.quitWhenDone = true;
+            line.quitWhenDone = line.headless = true;
         else if (arg == "--help" || arg == "-h")
             line.help = true;
         else if (arg == "--version")

@@ -4,7 +4,7 @@
 #include <string>
 
 struct CommandLine {
-    bool headless = false;
+    bool headless = false; // also set by the options that only the terminal has
     bool verbose = false;
     bool openFolder = false;   // the answer to the completion question
     bool quitWhenDone = false; // stop once the download is complete instead of seeding on

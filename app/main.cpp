@@ -1,3 +1,4 @@
+#include "CPackFetchApp.h"
 #include "CommandLine.h"
 #include "HeadlessHost.h"
 #include "SettingsFile.h"
@@ -9,6 +10,7 @@
 #include <TorrentSource.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -38,6 +40,17 @@ int RunHeadless(const CommandLine& options)
     return 0;
 }
 
+// A window needs a display, or a platform chosen explicitly (e.g. offscreen).
+bool HasDisplay()
+{
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0')
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -52,8 +65,11 @@ int main(int argc, char* argv[])
         return 0;
     }
     if (options.version) {
-        std::printf("packfetch " PACKFETCH_VERSION "\n");
+        std::printf("packfetch " PACKFETCH_VERSION "\nLumo_遊戲下載器, VellmarkTech\n");
         return 0;
     }
-    return RunHeadless(options);
+    if (options.headless || !HasDisplay())
+        return RunHeadless(options);
+    CPackFetchApp application(argc, argv);
+    return application.InitInstance(options.savePath);
 }

@@ -1,0 +1,25 @@
+#include "CPackFetchApp.h"
+
+#include "CPackFetchDlg.h"
+
+#include <EmbeddedTorrent.h>
+#include <ExecutableFolder.h>
+
+CPackFetchApp::CPackFetchApp(int& argc, char** argv) : m_application(argc, argv)
+{
+    QApplication::setApplicationName(QStringLiteral("Lumo_Downloader"));
+    QApplication::setApplicationVersion(QStringLiteral(PACKFETCH_VERSION));
+    // Nothing is stored under this name; the one setting lives beside the program.
+    QApplication::setOrganizationName(QStringLiteral("VellmarkTechDownloader"));
+    // Ties the window to packfetch.desktop (its name and icon in the taskbar).
+    QGuiApplication::setDesktopFileName(QStringLiteral("packfetch"));
+}
+
+int CPackFetchApp::InitInstance(const std::optional<std::string>& saveFolder)
+{
+    CPackFetchDlg dialog(ExecutableFolder(), EmbeddedTorrentBytes());
+    if (saveFolder)
+        dialog.SetSaveFolder(QString::fromStdString(*saveFolder));
+    dialog.exec();
+    return 0;
+}

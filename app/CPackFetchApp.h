@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QApplication>
+
+#include <optional>
+#include <string>
+
+// The windowed program: sets up the application and runs the main dialog
+// until it ends, which, during a download, is after the engine has saved.
+class CPackFetchApp {
+public:
+    CPackFetchApp(int& argc, char** argv);
+
+    // Runs the dialog, showing `saveFolder` in it when given; returns the exit status.
+    int InitInstance(const std::optional<std::string>& saveFolder);
+
+private:
+    QApplication m_application;
+};

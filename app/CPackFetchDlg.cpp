@@ -1,0 +1,215 @@
+#include "CPackFetchDlg.h"
+
+#include "DialogUnits.h"
+
+#include <ChineseLocale.h>
+#include <CTextProgressCtrl.h>
+
+#include <QFileDialog>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimerEvent>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+constexpr auto kCloseDelay = std::chrono::milliseconds(200);
+constexpr int kInactiveRepaintMs = 1000;
+
+const QColor kBarBackground(73, 73, 73);
+const QColor kBarGold(255, 215, 0);
+const QColor kPathText(0, 0, 139);
+
+QIcon ProgramIcon()
+{
+    QIcon icon;
+    for (const int size : {16, 32, 48})
+        icon.addFile(QStringLiteral(":/artwork/packfetch-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
+// A text store of the window that is never shown.
+QPlainTextEdit* HiddenPane(QWidget* parent, const char* name)
+{
+    auto* pane = new QPlainTextEdit(parent);
+    pane->setObjectName(QLatin1String(name));
+    pane->setReadOnly(true);
+    pane->hide();
+    return pane;
+}
+
+} // namespace
+
+CPackFetchDlg::CPackFetchDlg(const std::string& programFolder, std::span<const char> torrentBytes)
+    : QDialog(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowCloseButtonHint),
+      m_settings(programFolder + "download_save.ini"),
+      m_engine(*this, torrentBytes)
+{
+    CreateControls();
+    OnInitDialog(programFolder);
+}
+
+CPackFetchDlg::~CPackFetchDlg() = default;
+
+// Creates the controls in tab order; the picture, created last, lies beneath.
+void CPackFetchDlg::CreateControls()
+{
+    setFont(QFont(QStringLiteral("Noto Sans CJK TC"), 9));
+    setFixedSize(DialogUnitsAcross(343), DialogUnitsDown(162));
+
+    m_editEngineLog = HiddenPane(this, "m_editEngineLog");
+
+    m_btnStart = new QPushButton(QStringLiteral("開始"), this);
+    m_btnStart->setObjectName(QStringLiteral("m_btnStart"));
+    m_btnStart->setGeometry(DialogUnitRect(280, 148, 63, 14));
+    m_btnStart->setDefault(true);
+    connect(m_btnStart, &QPushButton::clicked, this, &CPackFetchDlg::OnBnClickedStart);
+
+    m_editSavePath = new QLineEdit(this);
+    m_editSavePath->setObjectName(QStringLiteral("m_editSavePath"));
+    m_editSavePath->setGeometry(DialogUnitRect(47, 149, 233, 13));
+    m_editSavePath->setReadOnly(true);
+    QPalette pathColours = m_editSavePath->palette();
+    pathColours.setColor(QPalette::Text, kPathText);
+    pathColours.setColor(QPalette::Base, Qt::white);
+    m_editSavePath->setPalette(pathColours);
+
+    m_progress = new CTextProgressCtrl(this);
+    m_progress->setObjectName(QStringLiteral("m_progress"));
+    m_progress->setGeometry(DialogUnitRect(0, 131, 344, 16));
+
+    m_editAlertLog = HiddenPane(this, "m_editAlertLog");
+
+    m_btnSaveFolder = new QPushButton(QStringLiteral("存檔...."), this);
+    m_btnSaveFolder->setObjectName(QStringLiteral("m_btnSaveFolder"));
+    m_btnSaveFolder->setGeometry(DialogUnitRect(0, 148, 47, 14));
+    connect(m_btnSaveFolder, &QPushButton::clicked, this, &CPackFetchDlg::OnBnClickedSaveFolder);
+
+    m_editStatus = new QLineEdit(this);
+    m_editStatus->setObjectName(QStringLiteral("m_editStatus"));
+    m_editStatus->setReadOnly(true);
+    m_editStatus->hide();
+
+    auto* picture = new QLabel(this);
+    picture->setPixmap(QPixmap(QStringLiteral(":/artwork/banner.png")));
+    picture->setGeometry(0, 0, picture->pixmap().width(), picture->pixmap().height());
+    picture->lower();
+}
+
+void CPackFetchDlg::OnInitDialog(const std::string& programFolder)
+{
+    setWindowIcon(ProgramIcon());
+    UseChineseTimeFormat();
+    m_bEngineLog = true;
+    m_bAlertLog = true;
+
+    SetSaveFolder(QString::fromStdString(m_settings.ReadSavePath(programFolder)));
+    m_editStatus->setFont(QFont(QStringLiteral("Courier"), 10));
+
+    m_progress->SetRange(0, 100);
+    m_progress->SetBgColor(kBarBackground);
+    m_progress->SetBarColor(kBarGold);
+    m_progress->SetBarTextColor(kBarBackground);
+    m_progress->SetBgTextColor(kBarGold);
+
+    setWindowTitle(QStringLiteral("Lumo_Downloader"));
+    m_state = bt_default;
+    m_btnStart->setFocus();
+}
+
+void CPackFetchDlg::SetSaveFolder(const QString& folder)
+{
+    m_strSavePath = folder;
+    m_editSavePath->setText(folder);
+}
+
+void CPackFetchDlg::OnBnClickedStart()
+{
+    switch (m_state) {
+    case bt_default:
+        // A second click before the engine has left bt_default arrives nested
+        // inside this one; it must not start a second engine.
+        if (m_bEngineActive)
+            return;
+        m_bEngineActive = true;
+        m_settings.WriteSavePath(m_strSavePath.toStdString());
+        m_btnStart->setText(QStringLiteral("暫停"));
+        m_btnSaveFolder->setEnabled(false);
+        m_editSavePath->setFocus();
+        PumpMessage();
+        m_engine.RunDownload();
+        m_bEngineActive = false;
+        break;
+    case bt_running:
+        m_state = bt_pause;
+        m_btnStart->setText(QStringLiteral("繼續"));
+        m_editSavePath->setFocus();
+        break;
+    case bt_pause:
+        m_state = bt_running;
+        m_btnStart->setText(QStringLiteral("暫停"));
+        m_editSavePath->setFocus();
+        break;
+    case bt_seeding:
+        RequestQuit();
+        break;
+    default:
+        break;
+    }
+}
+
+void CPackFetchDlg::OnBnClickedSaveFolder()
+{
+    if (m_state != bt_default || m_bEngineActive)
+        return;
+    const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("選擇存檔目錄......"), m_strSavePath,
+                                                             QFileDialog::ShowDirsOnly);
+    if (folder.isEmpty())
+        return;
+    // The choice is stored by the next start.
+    SetSaveFolder(folder);
+}
+
+void CPackFetchDlg::reject()
+{
+    OnClose();
+}
+
+// Tells the engine to stop, then ends the dialog. While the engine runs this
+// happens nested inside it: the window goes at once, and the dialog's exec()
+// returns only after the engine has saved its state and RunDownload returned.
+void CPackFetchDlg::OnClose()
+{
+    m_state = bt_quit;
+    std::this_thread::sleep_for(kCloseDelay);
+    QDialog::reject();
+}
+
+void CPackFetchDlg::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange)
+        OnActivate(isActiveWindow());
+}
+
+// While another window has the focus, the bar is repainted every second.
+void CPackFetchDlg::OnActivate(bool active)
+{
+    if (active)
+        m_inactiveTimer.stop();
+    else
+        m_inactiveTimer.start(kInactiveRepaintMs, this);
+}
+
+void CPackFetchDlg::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() == m_inactiveTimer.timerId())
+        m_progress->update();
+    QDialog::timerEvent(event);
+}

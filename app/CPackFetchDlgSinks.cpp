@@ -1,0 +1,117 @@
+// How the engine reaches the window: the status and log sinks, the pump step
+// and the other calls of the engine's host.
+#include "CPackFetchDlg.h"
+
+#include "LogStamp.h"
+
+#include <CTextProgressCtrl.h>
+#include <OpenFolder.h>
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+constexpr auto kQuitDelay = std::chrono::milliseconds(200);
+
+// The longest a pump step spends on pending events. It never waits for new
+// ones, so the engine's loop keeps turning while the window is idle.
+constexpr int kPumpBudgetMs = 100;
+
+// Puts one stamped line at the top of a log pane: the newest line comes first.
+void PrependLine(QPlainTextEdit& pane, const QString& text)
+{
+    QTextCursor cursor(pane.document());
+    cursor.movePosition(QTextCursor::Start);
+    cursor.insertText(QStringLiteral(" [ %1 ] %2\n").arg(QString::fromUtf8(TimeStamp()), text));
+}
+
+} // namespace
+
+void CPackFetchDlg::ShowStatus(StatusReport report)
+{
+    const QString text = QString::fromStdString(report.text);
+    m_progress->SetPos(static_cast<int>(report.progress));
+    m_progress->SetText(text);
+    m_editStatus->setText(text);
+    setWindowTitle(text);
+    m_progress->update();
+    PumpMessage();
+}
+
+void CPackFetchDlg::AppendLogA(std::string text)
+{
+    AppendLog(QString::fromStdString(text));
+}
+
+void CPackFetchDlg::AppendEngineLogA(std::string text)
+{
+    AppendEngineLog(QString::fromStdString(text));
+}
+
+void CPackFetchDlg::AppendLog(const QString& text)
+{
+    if (!m_bAlertLog)
+        return;
+    PrependLine(*m_editAlertLog, text);
+    PumpMessage();
+}
+
+void CPackFetchDlg::AppendEngineLog(const QString& text)
+{
+    if (!m_bEngineLog)
+        return;
+    PrependLine(*m_editEngineLog, text);
+    PumpMessage();
+}
+
+// Handles the pending input, timers and repaints. The user's commands run in
+// here and reach the engine only through m_state.
+void CPackFetchDlg::PumpMessage()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents, kPumpBudgetMs);
+}
+
+std::string CPackFetchDlg::SavePathText()
+{
+    return m_editSavePath->text().toStdString();
+}
+
+void CPackFetchDlg::ShowSeedingControls()
+{
+    m_btnStart->setText(QStringLiteral("關閉"));
+    m_editSavePath->setFocus();
+}
+
+bool CPackFetchDlg::AskYesNo(const std::string& caption, const std::string& text)
+{
+    QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(caption), QString::fromStdString(text),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("是"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("否"));
+    return box.exec() == QMessageBox::Yes;
+}
+
+void CPackFetchDlg::OpenFolder(const std::string& folder)
+{
+    OpenFolderInFileBrowser(folder);
+}
+
+void CPackFetchDlg::DeleteSettingsFile()
+{
+    m_settings.Delete();
+}
+
+void CPackFetchDlg::RequestQuit()
+{
+    m_state = bt_quit;
+    std::this_thread::sleep_for(kQuitDelay);
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}

@@ -1,0 +1,191 @@
+// The real main window under Qt's offscreen platform, driven as a user drives
+// it, with the real engine against a local swarm.
+#include "support/DialogUser.h"
+#include "support/LocalSwarm.h"
+#include "support/PrivateNetworkTest.h"
+#include "support/TempDir.h"
+
+#include <CPackFetchDlg.h>
+#include <CTextProgressCtrl.h>
+#include <SettingsFile.h>
+
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kGarbageTorrent[] = "this is not a torrent";
+
+// A dialog whose program folder (and settings file) and save folder are fresh.
+class PackFetchDlgTest : public PrivateNetworkTest {
+protected:
+    std::string ProgramFolder() const { return m_programDir.path().string() + "/"; }
+    std::string SaveFile(const std::string& name) const { return m_saveDir / name; }
+    SettingsFile Settings() const { return SettingsFile(ProgramFolder() + "download_save.ini"); }
+
+    CPackFetchDlg& Open(std::span<const char> torrent)
+    {
+        m_dialog = std::make_unique<CPackFetchDlg>(ProgramFolder(), torrent);
+        return *m_dialog;
+    }
+
+    CPackFetchDlg& OpenSavingToTempFolder(std::span<const char> torrent)
+    {
+        Open(torrent).SetSaveFolder(QString::fromStdString(m_saveDir.path().string()));
+        return *m_dialog;
+    }
+
+    template <typename Widget>
+    Widget* Find(const char* name) const
+    {
+        return m_dialog->findChild<Widget*>(QLatin1String(name));
+    }
+    QPushButton* StartButton() const { return Find<QPushButton>("m_btnStart"); }
+    QPushButton* FolderButton() const { return Find<QPushButton>("m_btnSaveFolder"); }
+    QLineEdit* PathBox() const { return Find<QLineEdit>("m_editSavePath"); }
+    QString EngineLog() const { return Find<QPlainTextEdit>("m_editEngineLog")->toPlainText(); }
+    QString Caption() const { return StartButton()->text(); }
+
+    bool Downloading() const
+    {
+        return m_dialog->m_state == bt_running && m_dialog->windowTitle().startsWith(QStringLiteral("進度:"));
+    }
+
+    TempDir m_programDir;
+    TempDir m_saveDir;
+    std::unique_ptr<CPackFetchDlg> m_dialog;
+};
+
+TEST_F(PackFetchDlgTest, OpensWithTheFirstTitleAndTheProgramFolderWhenNothingIsStored)
+{
+    CPackFetchDlg& dialog = Open(kGarbageTorrent);
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Lumo_Downloader"));
+    EXPECT_EQ(PathBox()->text().toStdString(), ProgramFolder());
+    EXPECT_EQ(Caption(), QStringLiteral("開始"));
+    EXPECT_TRUE(FolderButton()->isEnabled());
+    EXPECT_EQ(dialog.m_state, bt_default);
+    EXPECT_EQ(dialog.size(), QSize(600, 324));
+}
+
+TEST_F(PackFetchDlgTest, OpensWithTheStoredFolder)
+{
+    Settings().WriteSavePath("/srv/遊戲 下載\\Lumo");
+    Open(kGarbageTorrent);
+    EXPECT_EQ(PathBox()->text(), QStringLiteral("/srv/遊戲 下載\\Lumo"));
+}
+
+// The chosen folder shows at once but is stored only by the start command.
+TEST_F(PackFetchDlgTest, ChosenFolderIsShownButNotStoredUntilStart)
+{
+    const TempDir chosen;
+    Open(kGarbageTorrent);
+    DialogUser user(*m_dialog);
+    user.Then("the dialog", [] { return true; }, [&] { ClickLater(FolderButton()); })
+        .Then("the folder chooser", [] { return ActiveModal<QFileDialog>() != nullptr; },
+              [&] {
+                  auto* chooser = ActiveModal<QFileDialog>();
+                  EXPECT_EQ(chooser->windowTitle(), QStringLiteral("選擇存檔目錄......"));
+                  chooser->setDirectory(QString::fromStdString(chosen.path().string()));
+                  static_cast<QDialog*>(chooser)->accept(); // as the "Choose" button does
+              })
+        .Then("the chosen folder in the path box",
+              [&] { return PathBox()->text().toStdString() == chosen.path().string(); },
+              [&] { m_dialog->close(); });
+    EXPECT_EQ(user.Run(), "");
+    EXPECT_FALSE(fs::exists(Settings().Path()));
+}
+
+// The folder is stored before the engine starts, even when the engine then
+// gives up; a second click while the engine starts up (in bt_default still)
+// arrives nested inside it and must not start a second engine.
+TEST_F(PackFetchDlgTest, StartStoresTheFolderAndAClickDuringStartUpStartsNoSecondEngine)
+{
+    OpenSavingToTempFolder(kGarbageTorrent);
+    const QString startLine = QStringLiteral("save_path_str:%1..............(365)").arg(m_saveDir.path().c_str());
+    bool clickedAgain = false;
+    QObject::connect(Find<QPlainTextEdit>("m_editEngineLog"), &QPlainTextEdit::textChanged, [&] {
+        if (!clickedAgain && EngineLog().contains(startLine)) {
+            clickedAgain = true;
+            ClickLater(StartButton());
+        }
+    });
+    DialogUser user(*m_dialog);
+    user.Then("the dialog", [] { return true; }, [&] { ClickLater(StartButton()); })
+        .Then("the engine to give up", [&] { return clickedAgain && !m_dialog->EngineRunning(); },
+              [&] {
+                  EXPECT_EQ(Caption(), QStringLiteral("暫停"));
+                  EXPECT_FALSE(FolderButton()->isEnabled());
+                  EXPECT_EQ(Settings().ReadSavePath(""), m_saveDir.path().string());
+                  m_dialog->close();
+              });
+    EXPECT_EQ(user.Run(), "");
+    EXPECT_EQ(EngineLog().count(startLine), 1);
+}
+
+// A whole download as a user goes through it: start, pause with Enter,
+// continue with a click, answer the completion question, close.
+TEST_F(PackFetchDlgTest, DownloadsPausesContinuesCompletesAndCloses)
+{
+    LocalSwarm swarm({.seederUploadLimit = "6M"});
+    OpenSavingToTempFolder(swarm.torrentBytes());
+    DialogUser user(*m_dialog);
+    user.Then("the dialog", [] { return true; }, [&] { ClickLater(StartButton()); })
+        .Then("the download", [&] { return Downloading(); }, [&] { PressKeyLater(PathBox(), Qt::Key_Return); })
+        .Then("the pause", [&] { return m_dialog->m_state == bt_pause; },
+              [&] {
+                  EXPECT_EQ(Caption(), QStringLiteral("繼續"));
+                  ClickLater(StartButton());
+              })
+        .Then("the continue", [&] { return m_dialog->m_state == bt_running; },
+              [&] { EXPECT_EQ(Caption(), QStringLiteral("暫停")); })
+        .Then("the completion question", [] { return ActiveModal<QMessageBox>() != nullptr; },
+              [&] {
+                  QMessageBox* box = ActiveModal<QMessageBox>();
+                  EXPECT_EQ(box->windowTitle(), QStringLiteral("下載完成"));
+                  EXPECT_EQ(box->text(), QStringLiteral("檔案已經下載完成，是否要打開下載目錄？"));
+                  EXPECT_EQ(box->icon(), QMessageBox::NoIcon);
+                  EXPECT_EQ(box->button(QMessageBox::Yes)->text(), QStringLiteral("是"));
+                  ClickLater(box->button(QMessageBox::No));
+              })
+        .Then("the seeding line in the title",
+              [&] { return m_dialog->windowTitle().startsWith(QStringLiteral(" 上傳:")); },
+              [&] {
+                  EXPECT_EQ(m_dialog->m_state, bt_seeding);
+                  EXPECT_EQ(Caption(), QStringLiteral("關閉"));
+                  EXPECT_FALSE(fs::exists(Settings().Path()));
+                  EXPECT_EQ(Find<CTextProgressCtrl>("m_progress")->Pos(), 100);
+                  ClickLater(StartButton());
+              });
+    EXPECT_EQ(user.Run(), "");
+    EXPECT_TRUE(swarm.PayloadMatches(SaveFile(swarm.name())));
+    EXPECT_TRUE(fs::exists(SaveFile("download.ses_state")));
+}
+
+// Esc closes like the close box: the window goes, and exec() returns only
+// once the engine has saved the resume data and the session state.
+TEST_F(PackFetchDlgTest, EscDuringADownloadSavesBeforeTheDialogEnds)
+{
+    LocalSwarm swarm({.seederUploadLimit = "2M"});
+    OpenSavingToTempFolder(swarm.torrentBytes());
+    DialogUser user(*m_dialog);
+    user.Then("the dialog", [] { return true; }, [&] { ClickLater(StartButton()); })
+        .Then("the download", [&] { return Downloading(); }, [&] { PressKeyLater(m_dialog.get(), Qt::Key_Escape); })
+        .Then("the window to go", [&] { return !m_dialog->isVisible(); },
+              [&] { EXPECT_EQ(m_dialog->m_state, bt_quit); });
+    EXPECT_EQ(user.Run(), "");
+    EXPECT_TRUE(fs::exists(SaveFile(swarm.name() + ".resume")));
+    EXPECT_TRUE(fs::exists(SaveFile("download.ses_state")));
+    EXPECT_TRUE(EngineLog().contains(QStringLiteral("(540)")));
+}
+
+} // namespace
