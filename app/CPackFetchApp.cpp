@@ -4,6 +4,17 @@
 
 #include <EmbeddedTorrent.h>
 #include <ExecutableFolder.h>
+#include <QuitSignals.h>
+
+#include <QTimer>
+
+namespace {
+
+// How often a SIGINT or SIGTERM is looked for; the check also runs inside the
+// engine's pump steps.
+constexpr int kQuitCheckMs = 100;
+
+} // namespace
 
 CPackFetchApp::CPackFetchApp(int& argc, char** argv) : m_application(argc, argv)
 {
@@ -20,6 +31,15 @@ int CPackFetchApp::InitInstance(const std::optional<std::string>& saveFolder)
     CPackFetchDlg dialog(ExecutableFolder(), EmbeddedTorrentBytes());
     if (saveFolder)
         dialog.SetSaveFolder(QString::fromStdString(*saveFolder));
+
+    // A signal closes the window as its close box does: the engine saves first.
+    InstallQuitSignals();
+    QTimer quitCheck;
+    QObject::connect(&quitCheck, &QTimer::timeout, &dialog, [&dialog] {
+        if (TakeQuitRequest())
+            dialog.close();
+    });
+    quitCheck.start(kQuitCheckMs);
     dialog.exec();
     return 0;
 }

@@ -3,19 +3,12 @@
 #include "LogStamp.h"
 
 #include <OpenFolder.h>
+#include <QuitSignals.h>
 
-#include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
 namespace {
-
-volatile std::sig_atomic_t g_quitRequested = 0;
-
-extern "C" void RequestQuitOnSignal(int)
-{
-    g_quitRequested = 1;
-}
 
 constexpr auto kPrintInterval = std::chrono::seconds(1);
 constexpr const char* kClearLine = "\r\033[K";
@@ -34,15 +27,6 @@ HeadlessHost::~HeadlessHost()
     if (m_terminal && !m_status.empty())
         std::printf("\n");
     std::fflush(stdout);
-}
-
-void HeadlessHost::InstallQuitSignals()
-{
-    struct sigaction action {};
-    action.sa_handler = RequestQuitOnSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
 }
 
 void HeadlessHost::ShowStatus(StatusReport report)
@@ -92,10 +76,8 @@ void HeadlessHost::WriteLogLine(const std::string& text)
 
 void HeadlessHost::PumpMessage()
 {
-    if (g_quitRequested) {
-        g_quitRequested = 0;
+    if (TakeQuitRequest())
         m_state = bt_quit;
-    }
 }
 
 void HeadlessHost::ShowSeedingControls()

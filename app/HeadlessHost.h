@@ -17,9 +17,6 @@ public:
     HeadlessHost(const CommandLine& options, std::string savePath, const SettingsFile& settings);
     ~HeadlessHost() override;
 
-    // Makes SIGINT and SIGTERM request the close instead of killing the process.
-    static void InstallQuitSignals();
-
     void ShowStatus(StatusReport report) override;
     void AppendLogA(std::string text) override;
     void AppendEngineLogA(std::string text) override;

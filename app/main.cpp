@@ -7,6 +7,7 @@
 #include <DownloadEngine.h>
 #include <EmbeddedTorrent.h>
 #include <ExecutableFolder.h>
+#include <QuitSignals.h>
 #include <TorrentSource.h>
 
 #include <cstdio>
@@ -29,7 +30,7 @@ int RunHeadless(const CommandLine& options)
     }
 
     settings.WriteSavePath(savePath);
-    HeadlessHost::InstallQuitSignals();
+    InstallQuitSignals();
     HeadlessHost host(options, savePath, settings);
     DownloadEngine engine(host, EmbeddedTorrentBytes());
     engine.RunDownload();

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -15,7 +16,7 @@ namespace fs = std::filesystem;
 
 // Runs a copy of the real program from a folder of its own, so the settings
 // file it keeps beside itself belongs to the test.
-class Headless : public ::testing::Test {
+class Program : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -31,6 +32,14 @@ protected:
         return program.wait(60);
     }
 
+    // True once the process has its own handler for `signal`.
+    static bool Handles(pid_t pid, int signal)
+    {
+        const std::string status = ReadFile("/proc/" + std::to_string(pid) + "/status");
+        const auto at = status.find("SigCgt:");
+        return at != std::string::npos && (std::stoull(status.substr(at + 7), nullptr, 16) >> (signal - 1) & 1) != 0;
+    }
+
     bool OutputHas(const std::string& text) const { return ReadFile(m_output).find(text) != std::string::npos; }
 
     TempDir m_dir;
@@ -39,7 +48,7 @@ protected:
     const std::string m_output = m_dir / "output";
 };
 
-TEST_F(Headless, AnswersHelpVersionAndBadArguments)
+TEST_F(Program, AnswersHelpVersionAndBadArguments)
 {
     EXPECT_EQ(Run({"--version"}), 0);
     EXPECT_TRUE(OutputHas("packfetch 12.0.0.1"));
@@ -50,7 +59,7 @@ TEST_F(Headless, AnswersHelpVersionAndBadArguments)
     EXPECT_EQ(Run({"--headless", "--save-path"}), 2);
 }
 
-TEST_F(Headless, InterruptSavesProgressAndExitsCleanly)
+TEST_F(Program, InterruptSavesProgressAndExitsCleanly)
 {
     if (!InPrivateNetwork())
         GTEST_FAIL() << "run the tests inside a private network namespace (scripts/in-private-network.sh)";
@@ -68,6 +77,24 @@ TEST_F(Headless, InterruptSavesProgressAndExitsCleanly)
     EXPECT_TRUE(fs::exists(m_saveFolder + "/Lumo_Demo_Installer.zip.resume"));
     EXPECT_NE(ReadFile(m_dir / "download_save.ini").find("SavePath=" + m_saveFolder), std::string::npos)
         << "the start remembers the save folder";
+}
+
+// With a display (here Qt's offscreen platform) the program opens its window
+// and waits for the start command; SIGTERM closes it like the close box.
+TEST_F(Program, OpensTheWindowWithADisplayAndClosesOnSigterm)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    Process program({m_program, "--save-path", m_saveFolder}, m_output);
+    unsetenv("QT_QPA_PLATFORM");
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!Handles(program.pid(), SIGTERM) && program.running() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(Handles(program.pid(), SIGTERM)) << ReadFile(m_output);
+    program.signal(SIGTERM);
+
+    EXPECT_EQ(program.wait(60), 0) << ReadFile(m_output);
+    EXPECT_FALSE(fs::exists(m_dir / "download_save.ini")) << "only the start command stores the folder";
 }
 
 } // namespace
