@@ -1,8 +1,10 @@
 #!/bin/sh
 # The main job: installs what is missing, builds, and downloads the built-in
 # demo torrent from a local swarm (tracker and seeder on loopback, in a private
-# network namespace) into demo/download. The program seeds once the download is
-# complete: close it (Ctrl-C) to finish. Extra arguments go to packfetch.
+# network namespace) into demo/download. With a display the program opens its
+# window (press "開始"); without one, or with --headless, it runs in the
+# terminal. It seeds once the download is complete: close the window or press
+# Ctrl-C to finish. Extra arguments go to packfetch.
 set -eu
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -11,21 +13,17 @@ scripts/build.sh
 torrent=resources/demo/Lumo_Demo_Installer.zip.torrent
 payload=demo/payload/Lumo_Demo_Installer.zip
 expected=$(cat resources/demo/Lumo_Demo_Installer.zip.sha1)
-if [ ! -f "$payload" ] || [ "$(sha1sum "$payload" | cut -d' ' -f1)" != "$expected" ]; then
-  echo "Generating the demo payload..."
-  mkdir -p demo/payload
-  tools/make-demo-payload.sh "$payload"
-fi
+tools/make-demo-payload.sh "$payload"
 
 mkdir -p demo/download
-# Ctrl-C is for the program, which saves its progress and exits; the scripts
-# carry on to stop the swarm and report.
+# Ctrl-C is for the program, which saves its progress and exits (the window
+# closes); the scripts carry on to stop the swarm and report.
 trap : INT
 scripts/in-private-network.sh sh -c '
   trap : INT
   trap "scripts/swarm.sh stop demo/swarm" EXIT
   scripts/swarm.sh start demo/swarm "$0" demo/payload
-  build/app/packfetch --headless --save-path "$PWD/demo/download" "$@"
+  build/app/packfetch --save-path "$PWD/demo/download" "$@"
 ' "$torrent" "$@"
 
 if [ "$(sha1sum demo/download/Lumo_Demo_Installer.zip 2>/dev/null | cut -d' ' -f1)" = "$expected" ]; then
