@@ -23,8 +23,9 @@ void DownloadEngine::HandleAlert(const lt::alert* alert)
     if (const auto* finished = lt::alert_cast<lt::torrent_finished_alert>(alert)) {
         log += " <torrent_finished_alert>";
         CompleteDownload(finished->handle);
-    } else if (lt::alert_cast<lt::save_resume_data_alert>(alert)) {
+    } else if (const auto* resume = lt::alert_cast<lt::save_resume_data_alert>(alert)) {
         log += " <save_resume_data_alert>";
+        WriteResumeFile(*resume);
     } else if (lt::alert_cast<lt::save_resume_data_failed_alert>(alert)) {
         log += " <save_resume_data_failed_alert>";
         m_host.m_state = bt_error;

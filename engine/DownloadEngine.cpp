@@ -33,6 +33,7 @@ void DownloadEngine::RunDownload()
 
         lt::session session(MakeSessionParams(SessionStatePath));
         AlertQueue alerts(session);
+        m_lastResumeSave = std::chrono::steady_clock::now();
         const std::optional<lt::torrent_handle> handle = AddEmbeddedTorrent(session, save_path_str);
         if (!handle)
             return;
@@ -64,6 +65,8 @@ void DownloadEngine::PollLoop(lt::session& session, const lt::torrent_handle& ha
         }
         if (m_host.m_state == bt_running && sessionPaused)
             session.resume();
+        if (m_host.m_state == bt_running)
+            SaveResumeDataWhenDue(handle);
 
         TakeAlerts(handle, alerts);
         if (m_host.m_state == bt_quit)

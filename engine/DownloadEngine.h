@@ -5,6 +5,7 @@
 #include <libtorrent/fwd.hpp>
 #include <libtorrent/torrent_handle.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -27,8 +28,12 @@ public:
     // not be added, bt_finish otherwise.
     void RunDownload();
 
-    // Logs one alert and acts on a finished torrent or a failed resume save.
+    // Logs one alert and acts on a finished torrent, saved resume data or a
+    // failed resume save.
     void HandleAlert(const lt::alert* alert);
+
+    // How often resume data is saved while the torrent downloads (when it changed).
+    void SetResumeSaveInterval(std::chrono::seconds interval) { m_resumeSaveInterval = interval; }
 
 private:
     std::optional<lt::torrent_handle> AddEmbeddedTorrent(lt::session& session, const std::string& save_path_str);
@@ -39,8 +44,12 @@ private:
     void ShutDownEngine(lt::session& session, const lt::torrent_handle& handle, const std::string& SessionStatePath,
                         AlertQueue& alerts);
     void SaveResumeData(const lt::torrent_handle& handle, AlertQueue& alerts);
+    void SaveResumeDataWhenDue(const lt::torrent_handle& handle);
+    void WriteResumeFile(const lt::save_resume_data_alert& resume);
 
     EngineHost& m_host;
     std::span<const char> m_torrentBytes;
     std::int64_t m_totalSize = 0;
+    std::chrono::seconds m_resumeSaveInterval{60};
+    std::chrono::steady_clock::time_point m_lastResumeSave;
 };

@@ -1,7 +1,6 @@
 #include "DownloadEngine.h"
 
 #include "AlertQueue.h"
-#include "TorrentSource.h"
 #include "WholeFile.h"
 
 #include <libtorrent/alert_types.hpp>
@@ -65,6 +64,5 @@ void DownloadEngine::SaveResumeData(const lt::torrent_handle& handle, AlertQueue
         m_host.AppendEngineLogA("save_resume_data_alert  not right!!! .................(516)");
         return;
     }
-    const lt::torrent_status status = resume->handle.status(lt::torrent_handle::query_save_path | lt::torrent_handle::query_name);
-    SaveFile(ResumeSavePath(status.save_path, status.name), lt::write_resume_data_buf(resume->params));
+    WriteResumeFile(*resume);
 }

@@ -4,9 +4,11 @@
 #include "support/TempDir.h"
 
 #include <DownloadEngine.h>
+#include <TorrentSource.h>
 #include <WholeFile.h>
 
 #include <libtorrent/add_torrent_params.hpp>
+#include <libtorrent/read_resume_data.hpp>
 #include <libtorrent/write_resume_data.hpp>
 
 #include <gtest/gtest.h>
@@ -160,6 +162,34 @@ TEST_F(EngineRun, QuitMidDownloadSavesResumeDataAndTheNextRunContinuesWithoutRec
     ASSERT_NE(firstProgress, host.statuses.end());
     EXPECT_GE(firstProgress->progress, progressAtQuit - 1);
     EXPECT_TRUE(swarm.PayloadMatches(File(swarm.name())));
+}
+
+// While downloading, resume data is saved periodically (here every second) to
+// the file the start-up reads, so a crash loses little; the file written while
+// the download runs is complete resume data of this torrent.
+TEST_F(EngineRun, DownloadSavesResumeDataPeriodically)
+{
+    LocalSwarm swarm({.seederUploadLimit = "2M"});
+    const std::string resumeFile = File(swarm.name() + ".resume");
+    lt::add_torrent_params saved;
+    ScriptedHost host(SavePath());
+    host.onPump = [&](ScriptedHost& self) {
+        if (self.m_state != bt_running || !fs::exists(resumeFile))
+            return;
+        const std::string content = ReadFile(resumeFile);
+        lt::error_code ec;
+        saved = lt::read_resume_data({content.data(), static_cast<int>(content.size())}, ec);
+        if (!ec && saved.have_pieces.count() > 0)
+            self.m_state = bt_quit;
+    };
+    DownloadEngine engine(host, swarm.torrentBytes());
+    engine.SetResumeSaveInterval(std::chrono::seconds(1));
+    engine.RunDownload();
+
+    ASSERT_FALSE(host.timedOut) << host.Transcript();
+    EXPECT_TRUE(host.AlertLogHas(" <save_resume_data_alert>"));
+    EXPECT_EQ(saved.info_hashes, LoadTorrentResource(swarm.torrentBytes())->info_hashes());
+    EXPECT_LT(saved.have_pieces.count(), 24) << "saved while the download ran, not at its end";
 }
 
 TEST_F(EngineRun, QuitWhilePausedSavesResumeData)
