@@ -4,6 +4,8 @@
 #include "SessionConfiguration.h"
 #include "StatusLine.h"
 
+#include <FolderLock.h>
+
 #include <libtorrent/session.hpp>
 
 #include <chrono>
@@ -30,6 +32,15 @@ void DownloadEngine::RunDownload()
     try {
         const std::string save_path_str = m_host.SavePathText();
         const std::string SessionStatePath = save_path_str + "/download.ses_state";
+
+        // Another copy of the program downloading into the same folder would
+        // overwrite this one's payload and state files: leave the folder to it.
+        const FolderLock folderLock(save_path_str);
+        if (folderLock.result() == FolderLock::Result::Busy) {
+            m_host.AppendEngineLogA("the save folder is in use by another copy of the program: " + save_path_str);
+            m_host.ShowStatus({"存檔目錄正由另一個下載程式使用中，無法開始下載", 0.0f});
+            return;
+        }
 
         lt::session session(MakeSessionParams(SessionStatePath));
         AlertQueue alerts(session);

@@ -40,6 +40,18 @@ protected:
         return at != std::string::npos && (std::stoull(status.substr(at + 7), nullptr, 16) >> (signal - 1) & 1) != 0;
     }
 
+    // Waits up to a minute for `text` to appear in the output file `file`.
+    static bool WaitForOutput(const std::string& file, const std::string& text)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (ReadFile(file).find(text) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return true;
+    }
+
     bool OutputHas(const std::string& text) const { return ReadFile(m_output).find(text) != std::string::npos; }
 
     TempDir m_dir;
@@ -64,11 +76,7 @@ TEST_F(Program, InterruptSavesProgressAndExitsCleanly)
     if (!InPrivateNetwork())
         GTEST_FAIL() << "run the tests inside a private network namespace (scripts/in-private-network.sh)";
     Process program({m_program, "--headless", "--verbose", "--save-path", m_saveFolder}, m_output);
-
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!OutputHas("(402)") && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_TRUE(OutputHas("(402)")) << ReadFile(m_output);
+    ASSERT_TRUE(WaitForOutput(m_output, "(402)")) << ReadFile(m_output);
     program.signal(SIGINT);
 
     EXPECT_EQ(program.wait(60), 0) << ReadFile(m_output);
@@ -77,6 +85,28 @@ TEST_F(Program, InterruptSavesProgressAndExitsCleanly)
     EXPECT_TRUE(fs::exists(m_saveFolder + "/Lumo_Demo_Installer.zip.resume"));
     EXPECT_NE(ReadFile(m_dir / "download_save.ini").find("SavePath=" + m_saveFolder), std::string::npos)
         << "the start remembers the save folder";
+}
+
+// A second copy on the same save folder starts nothing and says why; the lock
+// goes with the first copy however it ends, SIGKILL included.
+TEST_F(Program, SecondCopyOnTheSameFolderStartsNothing)
+{
+    if (!InPrivateNetwork())
+        GTEST_FAIL() << "run the tests inside a private network namespace (scripts/in-private-network.sh)";
+    const std::string firstOutput = m_dir / "first-output";
+    Process first({m_program, "--headless", "--verbose", "--save-path", m_saveFolder}, firstOutput);
+    ASSERT_TRUE(WaitForOutput(firstOutput, "(402)")) << ReadFile(firstOutput);
+
+    EXPECT_EQ(Run({"--headless", "--save-path", m_saveFolder}), 1);
+    EXPECT_TRUE(OutputHas("存檔目錄正由另一個下載程式使用中，無法開始下載")) << ReadFile(m_output);
+    EXPECT_TRUE(OutputHas("the save folder is in use by another copy of the program")) << ReadFile(m_output);
+
+    first.signal(SIGKILL);
+    first.wait(60);
+    Process third({m_program, "--headless", "--verbose", "--save-path", m_saveFolder}, m_output);
+    EXPECT_TRUE(WaitForOutput(m_output, "(402)")) << ReadFile(m_output);
+    third.signal(SIGINT);
+    EXPECT_EQ(third.wait(60), 0);
 }
 
 // With a display (here Qt's offscreen platform) the program opens its window

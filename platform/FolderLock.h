@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+// An advisory lock on a folder, held for the object's life. The kernel drops
+// it however the process ends, so a crashed run never leaves the folder locked.
+class FolderLock {
+public:
+    enum class Result { Held, Busy, Unavailable };
+
+    // Locks `folder`, creating it first when it is missing. Busy when another
+    // process holds the lock; Unavailable when the folder cannot be opened.
+    explicit FolderLock(const std::string& folder);
+    ~FolderLock();
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+    Result result() const { return m_result; }
+
+private:
+    int m_fd = -1;
+    Result m_result = Result::Unavailable;
+};
