@@ -36,6 +36,14 @@ void DownloadEngine::HandleAlert(const lt::alert* alert)
     }
     if (!log.empty())
         m_host.AppendLogA(log);
+    // The system's own words for a storage failure, once per different failure:
+    // a full disk fails every write until there is room again.
+    if (const auto* failed = lt::alert_cast<lt::file_error_alert>(alert)) {
+        if (failed->error.message() != m_lastFileError) {
+            m_lastFileError = failed->error.message();
+            m_host.AppendEngineLogA("file error: " + failed->message());
+        }
+    }
 }
 
 // The download is complete: fewer connections, a resume save, the completion

@@ -74,8 +74,13 @@ void DownloadEngine::PollLoop(lt::session& session, const lt::torrent_handle& ha
             m_host.PumpMessage();
             continue;
         }
-        if (m_host.m_state == bt_running && sessionPaused)
+        if (m_host.m_state == bt_running && sessionPaused) {
+            // Continuing also retries a torrent stopped by a storage error.
+            handle.clear_error();
+            handle.unset_flags(lt::torrent_flags::upload_mode);
+            m_lastFileError.clear();
             session.resume();
+        }
         if (m_host.m_state == bt_running)
             SaveResumeDataWhenDue(handle);
 
@@ -113,5 +118,5 @@ void DownloadEngine::TakeAlerts(const lt::torrent_handle& handle, AlertQueue& al
 
 void DownloadEngine::UpdateStatus(const lt::torrent_handle& handle)
 {
-    m_host.ShowStatus(ComposeStatus(handle.status(lt::status_flags_t{}), m_totalSize));
+    m_host.ShowStatus(ComposeStatus(handle.status(lt::status_flags_t{}), m_totalSize, m_lastFileError));
 }

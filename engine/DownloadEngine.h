@@ -50,6 +50,7 @@ private:
     EngineHost& m_host;
     std::span<const char> m_torrentBytes;
     std::int64_t m_totalSize = 0;
+    std::string m_lastFileError; // the system's message for the last failed file access
     std::chrono::seconds m_resumeSaveInterval{60};
     std::chrono::steady_clock::time_point m_lastResumeSave;
 };

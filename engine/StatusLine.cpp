@@ -3,6 +3,8 @@
 #include "Formatters.h"
 #include "TorrentSource.h"
 
+#include <optional>
+
 #include <algorithm>
 #include <limits>
 
@@ -37,10 +39,27 @@ std::string PercentText(float percent)
     return std::to_string(static_cast<int>(percent));
 }
 
+// Why the torrent cannot write its files, if it cannot. libtorrent stops a
+// torrent with an error, or, when a write fails (a full disk), lets it only
+// upload until a later retry: either way the download stands still.
+std::optional<std::string> StorageProblem(const lt::torrent_status& status, const std::string& lastFileError)
+{
+    if (status.errc)
+        return status.errc.message();
+    const bool done = status.state == State::seeding || status.state == State::finished;
+    if ((status.flags & lt::torrent_flags::upload_mode) && !done)
+        return lastFileError.empty() ? std::string("cannot write") : lastFileError;
+    return std::nullopt;
+}
+
 } // namespace
 
-StatusReport ComposeStatus(const lt::torrent_status& status, std::int64_t totalSize)
+StatusReport ComposeStatus(const lt::torrent_status& status, std::int64_t totalSize, const std::string& lastFileError)
 {
+    if (const std::optional<std::string> problem = StorageProblem(status, lastFileError)) {
+        return {"存檔錯誤：" + *problem + "，請檢查存檔目錄的空間與權限，再按「暫停」與「繼續」",
+                WholePercent(status.progress_ppm)};
+    }
     switch (static_cast<int>(status.state)) {
     case State::finished:
         return {" [" + download_filename + "] , 已經下載完成！！", 100.0f};

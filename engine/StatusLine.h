@@ -5,9 +5,12 @@
 #include <libtorrent/torrent_status.hpp>
 
 #include <cstdint>
+#include <string>
 
 // The status line for the torrent's current state: a checking text, a
 // downloading text with sizes, speed and time left, a seeding text with the
-// upload figures, or the completion text. `totalSize` is the payload's size,
+// upload figures, the completion text, or the storage error that stopped it
+// (`lastFileError`: the system's message for the last failed file access). `totalSize` is the payload's size,
 // used only while downloading. The torrent is named by download_filename.
-StatusReport ComposeStatus(const lt::torrent_status& status, std::int64_t totalSize);
+StatusReport ComposeStatus(const lt::torrent_status& status, std::int64_t totalSize,
+                           const std::string& lastFileError = {});

@@ -1,6 +1,7 @@
 #include "support/LocalSwarm.h"
 #include "support/PrivateNetworkTest.h"
 #include "support/ScriptedHost.h"
+#include "support/SmallDisk.h"
 #include "support/TempDir.h"
 
 #include <DownloadEngine.h>
@@ -190,6 +191,45 @@ TEST_F(EngineRun, DownloadSavesResumeDataPeriodically)
     EXPECT_TRUE(host.AlertLogHas(" <save_resume_data_alert>"));
     EXPECT_EQ(saved.info_hashes, LoadTorrentResource(swarm.torrentBytes())->info_hashes());
     EXPECT_LT(saved.have_pieces.count(), 24) << "saved while the download ran, not at its end";
+}
+
+// A full disk stops the torrent: the status says so in plain words and the log
+// has the system's message. Once there is room again, pause and continue carry
+// on from the pieces already verified.
+TEST_F(EngineRun, FullDiskIsReportedAndContinuingAfterFreeingSpaceFinishes)
+{
+    SmallDisk disk(8 << 20);
+    if (!disk.mounted())
+        GTEST_SKIP() << "mounting a small filesystem needs root or a user namespace";
+    LocalSwarm swarm; // 24 MiB
+    ScriptedHost host(disk.path());
+    std::string errorStatus;
+    float progressAtError = 0, lowestProgressAfter = 100;
+    int pausedPumps = 0;
+    host.onPump = [&](ScriptedHost& self) {
+        const std::string& status = self.statuses.empty() ? std::string() : self.statuses.back().text;
+        if (errorStatus.empty() && status.starts_with("存檔錯誤：")) {
+            errorStatus = status;
+            progressAtError = self.LastProgress();
+            EXPECT_TRUE(disk.Resize(64 << 20));
+            self.m_state = bt_pause;
+        } else if (self.m_state == bt_pause && ++pausedPumps == 3) {
+            self.m_state = bt_running;
+        } else if (!errorStatus.empty() && status.starts_with("進度:")) {
+            lowestProgressAfter = std::min(lowestProgressAfter, self.LastProgress());
+        }
+        QuitWhenSeeding(self);
+    };
+    DownloadEngine(host, swarm.torrentBytes()).RunDownload();
+
+    ASSERT_FALSE(host.timedOut) << host.Transcript();
+    // The system's message varies with how the write failed (ENOSPC, or EFAULT from a mapped file).
+    EXPECT_TRUE(errorStatus.starts_with("存檔錯誤：")) << errorStatus;
+    EXPECT_TRUE(errorStatus.ends_with("，請檢查存檔目錄的空間與權限，再按「暫停」與「繼續」")) << errorStatus;
+    EXPECT_TRUE(host.EngineLogHas("file error: ")) << host.Transcript();
+    EXPECT_GT(progressAtError, 0);
+    EXPECT_GE(lowestProgressAfter, progressAtError - 5) << "verified pieces were kept";
+    EXPECT_TRUE(swarm.PayloadMatches(disk.path() + "/" + swarm.name()));
 }
 
 TEST_F(EngineRun, QuitWhilePausedSavesResumeData)

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 namespace {
 
 constexpr std::int64_t kProductSize = 5'051'431'151;
@@ -64,6 +66,24 @@ TEST_F(StatusLine, EveryStateHasItsText)
         EXPECT_EQ(report.text, c.text);
         EXPECT_EQ(report.progress, c.progress) << c.text;
     }
+}
+
+TEST_F(StatusLine, AStorageErrorIsShownInsteadOfTheDownloadingLine)
+{
+    const std::string hint = "，請檢查存檔目錄的空間與權限，再按「暫停」與「繼續」";
+    auto stopped = Status(lt::torrent_status::downloading, 420'000);
+    stopped.errc = lt::error_code(EACCES, lt::system_category());
+    auto uploadOnly = Status(lt::torrent_status::downloading, 420'000);
+    uploadOnly.flags = lt::torrent_flags::upload_mode;
+    auto seedingUploadOnly = Status(lt::torrent_status::seeding);
+    seedingUploadOnly.flags = lt::torrent_flags::upload_mode;
+
+    EXPECT_EQ(ComposeStatus(stopped, kProductSize, "No space left on device").text,
+              "存檔錯誤：Permission denied" + hint);
+    const StatusReport full = ComposeStatus(uploadOnly, kProductSize, "No space left on device");
+    EXPECT_EQ(full.text, "存檔錯誤：No space left on device" + hint);
+    EXPECT_EQ(full.progress, 42.0f);
+    EXPECT_TRUE(ComposeStatus(seedingUploadOnly, kProductSize, "No space left on device").text.starts_with(" 上傳:"));
 }
 
 TEST_F(StatusLine, SeedingShowsUploadFigures)

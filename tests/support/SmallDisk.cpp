@@ -1,0 +1,37 @@
+#include "SmallDisk.h"
+
+#include <sched.h>
+#include <sys/mount.h>
+
+namespace {
+
+bool EnterPrivateMountNamespace()
+{
+    static const bool entered = unshare(CLONE_NEWNS) == 0
+        && mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    return entered;
+}
+
+std::string SizeOption(std::int64_t bytes)
+{
+    return "size=" + std::to_string(bytes) + ",mode=0755";
+}
+
+} // namespace
+
+SmallDisk::SmallDisk(std::int64_t bytes)
+{
+    m_mounted = EnterPrivateMountNamespace()
+        && mount("tmpfs", path().c_str(), "tmpfs", 0, SizeOption(bytes).c_str()) == 0;
+}
+
+SmallDisk::~SmallDisk()
+{
+    if (m_mounted)
+        umount2(path().c_str(), MNT_DETACH);
+}
+
+bool SmallDisk::Resize(std::int64_t bytes)
+{
+    return mount("tmpfs", path().c_str(), "tmpfs", MS_REMOUNT, SizeOption(bytes).c_str()) == 0;
+}

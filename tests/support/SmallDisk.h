@@ -1,0 +1,29 @@
+#pragma once
+
+#include "TempDir.h"
+
+#include <cstdint>
+#include <string>
+
+// A small filesystem of its own for one test: a tmpfs of a given size, mounted
+// in a private mount namespace that this process enters first, so nothing of
+// it shows outside. Needs the right to mount (root, or a user namespace); call
+// it before the test starts any thread, since only threads started afterwards
+// share the namespace.
+class SmallDisk {
+public:
+    explicit SmallDisk(std::int64_t bytes);
+    ~SmallDisk();
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+
+    bool mounted() const { return m_mounted; }
+    std::string path() const { return m_dir.path().string(); }
+
+    // Grows or shrinks the filesystem, keeping its files.
+    bool Resize(std::int64_t bytes);
+
+private:
+    TempDir m_dir;
+    bool m_mounted = false;
+};
