@@ -1,9 +1,9 @@
 #include "SessionConfiguration.h"
 
+#include "StoredState.h"
 #include "WholeFile.h"
 
 #include <libtorrent/alert.hpp>
-#include <libtorrent/bdecode.hpp>
 #include <libtorrent/fingerprint.hpp>
 
 #include <vector>
@@ -45,14 +45,7 @@ lt::session_params RestoreSessionState(const std::string& sessionStatePath)
     lt::error_code ec;
     if (load_file(sessionStatePath, buffer, ec) != 0)
         return {};
-    const lt::bdecode_node state = lt::bdecode(buffer, ec, nullptr, 1000);
-    if (ec)
-        return {};
-    try {
-        return lt::read_session_params(state);
-    } catch (const std::exception&) {
-        return {};
-    }
+    return DecodeSessionState(buffer);
 }
 
 } // namespace

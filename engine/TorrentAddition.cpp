@@ -1,26 +1,11 @@
 #include "DownloadEngine.h"
 
+#include "StoredState.h"
 #include "TorrentSource.h"
 #include "WholeFile.h"
 
 #include <libtorrent/add_torrent_params.hpp>
-#include <libtorrent/error.hpp>
-#include <libtorrent/read_resume_data.hpp>
 #include <libtorrent/session.hpp>
-
-namespace {
-
-// The add parameters restored from a resume buffer, or an error when the
-// buffer is not resume data of this torrent.
-lt::add_torrent_params ReadResume(const std::vector<char>& buffer, const lt::torrent_info& torrent, lt::error_code& ec)
-{
-    lt::add_torrent_params params = lt::read_resume_data(buffer, ec);
-    if (!ec && params.info_hashes != torrent.info_hashes())
-        ec = lt::errors::mismatching_info_hash;
-    return ec ? lt::add_torrent_params{} : params;
-}
-
-} // namespace
 
 std::optional<lt::torrent_handle> DownloadEngine::AddEmbeddedTorrent(lt::session& session,
                                                                      const std::string& save_path_str)
@@ -44,7 +29,7 @@ std::optional<lt::torrent_handle> DownloadEngine::AddEmbeddedTorrent(lt::session
     std::vector<char> resume;
     lt::error_code ec;
     if (load_file(resumeLoadPath, resume, ec) == 0)
-        params = ReadResume(resume, *torrent, ec);
+        params = DecodeResume(resume, *torrent, ec);
     if (ec)
         m_host.AppendEngineLogA(ec.message() + "..............ec load_file error (402)");
 

@@ -41,6 +41,18 @@ TEST_F(SettingsFileTest, MissingFileOrKeyGivesTheFallback)
     EXPECT_EQ(m_settings.ReadSavePath("/program/"), "/program/");
 }
 
+TEST_F(SettingsFileTest, GarbageOrAMissingSectionGivesTheFallback)
+{
+    const std::string contents[] = {
+        std::string("\x00\xff\xfe garbage \x01\x02\n\n[[[", 18),
+        "SavePath=/no/section\n",
+    };
+    for (const std::string& content : contents) {
+        WriteFile(m_settings.Path(), content);
+        EXPECT_EQ(m_settings.ReadSavePath("/program/"), "/program/");
+    }
+}
+
 TEST_F(SettingsFileTest, ReadsTheSectionAndKeyAsAnIniFile)
 {
     WriteFile(m_settings.Path(), "[Other]\nSavePath=/wrong\n[Downloader]\nSavePath=/right/place\n");
