@@ -1,6 +1,8 @@
 #!/bin/sh
-# Configures and builds into build/. Extra arguments go to CMake's configure step.
+# Configures and builds into build/ (or $PACKFETCH_BUILD_DIR). Extra arguments
+# go to CMake's configure step.
 set -eu
 cd "$(dirname "$0")/.."
-cmake -S . -B build -G Ninja "$@"
-cmake --build build
+build_dir=${PACKFETCH_BUILD_DIR:-build}
+cmake -S . -B "$build_dir" -G Ninja "$@"
+cmake --build "$build_dir" ${PACKFETCH_BUILD_TARGET:+--target $PACKFETCH_BUILD_TARGET}
