@@ -193,13 +193,22 @@ TEST_F(EngineRun, DownloadSavesResumeDataPeriodically)
     EXPECT_LT(saved.have_pieces.count(), 24) << "saved while the download ran, not at its end";
 }
 
-// A full disk stops the torrent: the status says so in plain words and the log
-// has the system's message. Once there is room again, pause and continue carry
-// on from the pieces already verified.
-TEST_F(EngineRun, FullDiskIsReportedAndContinuingAfterFreeingSpaceFinishes)
+// A storage fault stops the torrent: the status says so in plain words and the
+// log has the system's message. Once the fault is mended, pause and continue
+// carry on from the pieces already verified, and the download completes.
+struct StorageFault {
+    const char* name;
+    std::int64_t diskSize;
+    bool readOnly;
+};
+
+class StorageFaults : public EngineRun, public ::testing::WithParamInterface<StorageFault> {};
+
+TEST_P(StorageFaults, AreReportedAndContinuingAfterTheyAreMendedFinishes)
 {
-    SmallDisk disk(8 << 20);
-    if (!disk.mounted())
+    const StorageFault fault = GetParam();
+    SmallDisk disk(fault.diskSize);
+    if (!disk.mounted() || !disk.Remount(fault.diskSize, fault.readOnly))
         GTEST_SKIP() << "mounting a small filesystem needs root or a user namespace";
     LocalSwarm swarm; // 24 MiB
     ScriptedHost host(disk.path());
@@ -211,7 +220,7 @@ TEST_F(EngineRun, FullDiskIsReportedAndContinuingAfterFreeingSpaceFinishes)
         if (errorStatus.empty() && status.starts_with("存檔錯誤：")) {
             errorStatus = status;
             progressAtError = self.LastProgress();
-            EXPECT_TRUE(disk.Resize(64 << 20));
+            EXPECT_TRUE(disk.Remount(64 << 20));
             self.m_state = bt_pause;
         } else if (self.m_state == bt_pause && ++pausedPumps == 3) {
             self.m_state = bt_running;
@@ -223,13 +232,37 @@ TEST_F(EngineRun, FullDiskIsReportedAndContinuingAfterFreeingSpaceFinishes)
     DownloadEngine(host, swarm.torrentBytes()).RunDownload();
 
     ASSERT_FALSE(host.timedOut) << host.Transcript();
-    // The system's message varies with how the write failed (ENOSPC, or EFAULT from a mapped file).
+    // The system's message varies with how the write failed (ENOSPC or EFAULT
+    // from a mapped file on a full disk, EROFS on a read-only one).
     EXPECT_TRUE(errorStatus.starts_with("存檔錯誤：")) << errorStatus;
     EXPECT_TRUE(errorStatus.ends_with("，請檢查存檔目錄的空間與權限，再按「暫停」與「繼續」")) << errorStatus;
     EXPECT_TRUE(host.EngineLogHas("file error: ")) << host.Transcript();
-    EXPECT_GT(progressAtError, 0);
     EXPECT_GE(lowestProgressAfter, progressAtError - 5) << "verified pieces were kept";
     EXPECT_TRUE(swarm.PayloadMatches(disk.path() + "/" + swarm.name()));
+}
+
+INSTANTIATE_TEST_SUITE_P(SaveFolder, StorageFaults,
+                         ::testing::Values(StorageFault{"FullDisk", 8 << 20, false},
+                                           StorageFault{"ReadOnly", 64 << 20, true}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// Awkward save folders work like any other: one that does not exist yet, and
+// one with spaces, non-ASCII characters and a path of over 200 characters.
+TEST_F(EngineRun, AwkwardSaveFoldersWork)
+{
+    LocalSwarm swarm;
+    const std::string folders[] = {
+        File("not/there/yet"),
+        File("遊戲 下載 " + std::string(200, 'x') + "/Lumo 安裝檔"),
+    };
+    for (const std::string& folder : folders) {
+        ScriptedHost host(folder);
+        host.onPump = QuitWhenSeeding;
+        DownloadEngine(host, swarm.torrentBytes()).RunDownload();
+        ASSERT_FALSE(host.timedOut) << host.Transcript();
+        EXPECT_TRUE(swarm.PayloadMatches(folder + "/" + swarm.name())) << folder;
+        EXPECT_TRUE(fs::exists(folder + "/download.ses_state")) << folder;
+    }
 }
 
 TEST_F(EngineRun, QuitWhilePausedSavesResumeData)

@@ -31,7 +31,8 @@ SmallDisk::~SmallDisk()
         umount2(path().c_str(), MNT_DETACH);
 }
 
-bool SmallDisk::Resize(std::int64_t bytes)
+bool SmallDisk::Remount(std::int64_t bytes, bool readOnly)
 {
-    return mount("tmpfs", path().c_str(), "tmpfs", MS_REMOUNT, SizeOption(bytes).c_str()) == 0;
+    const unsigned long flags = MS_REMOUNT | (readOnly ? MS_RDONLY : 0);
+    return mount("tmpfs", path().c_str(), "tmpfs", flags, SizeOption(bytes).c_str()) == 0;
 }

@@ -20,8 +20,8 @@ public:
     bool mounted() const { return m_mounted; }
     std::string path() const { return m_dir.path().string(); }
 
-    // Grows or shrinks the filesystem, keeping its files.
-    bool Resize(std::int64_t bytes);
+    // Changes the size or makes it read-only or writable again, keeping its files.
+    bool Remount(std::int64_t bytes, bool readOnly = false);
 
 private:
     TempDir m_dir;
