@@ -3,11 +3,16 @@
 # on 127.0.0.1:6969) and an aria2c seeder on 127.0.0.2, started and stopped by
 # PID. Run it inside a private network namespace (scripts/in-private-network.sh).
 #
-#   swarm.sh start STATE_DIR TORRENT PAYLOAD_DIR   returns once the seeder is announced
-#   swarm.sh stop STATE_DIR
+#   swarm.sh start STATE_DIR TORRENT PAYLOAD_DIR   tracker and seeder; returns once the seeder is announced
+#   swarm.sh tracker STATE_DIR TORRENT             the tracker alone, for seeders of other programs
+#   swarm.sh wait-for-seed STATE_DIR PID           returns once a seeder is announced (PID: the seeder, which must live)
+#   swarm.sh stop STATE_DIR                        stops whatever of these runs
 set -eu
 
-usage() { echo "usage: $0 start STATE_DIR TORRENT PAYLOAD_DIR | stop STATE_DIR" >&2; exit 2; }
+usage() {
+  echo "usage: $0 start STATE_DIR TORRENT PAYLOAD_DIR | tracker STATE_DIR TORRENT | wait-for-seed STATE_DIR PID | stop STATE_DIR" >&2
+  exit 2
+}
 
 stop() {
   for pidfile in "$1"/seeder.pid "$1"/tracker.pid; do
@@ -22,10 +27,10 @@ seeds_announced() {
     | tr -d '\n ' | grep -Eq '<seeds><count>[1-9]'
 }
 
-start() {
+tracker() {
   mkdir -p "$1"
   # opentracker changes to / before it reads its files: give it absolute paths.
-  state=$(cd "$1" && pwd) torrent=$(realpath "$2") payload=$(realpath "$3")
+  state=$(cd "$1" && pwd) torrent=$(realpath "$2")
   # opentracker drops root before it reads its files: they must be world-readable.
   chmod 755 "$state"
   aria2c -S "$torrent" | sed -n 's/^Info Hash: //p' > "$state/whitelist"
@@ -35,27 +40,35 @@ start() {
   opentracker -i 127.0.0.1 -p 6969 -P 6969 -w "$state/whitelist" -f "$state/opentracker.conf" \
     > "$state/tracker.log" 2>&1 &
   echo $! > "$state/tracker.pid"
+}
 
-  aria2c --dir="$payload" --check-integrity=true --seed-ratio=0.0 --bt-tracker-interval=2 \
-    --interface=127.0.0.2 --listen-port=51413 --enable-dht=false --enable-dht6=false \
-    --bt-enable-lpd=false --enable-peer-exchange=false --summary-interval=0 \
-    --console-log-level=warn ${SEEDER_OPTIONS:-} "$torrent" > "$state/seeder.log" 2>&1 &
-  echo $! > "$state/seeder.pid"
-
+wait_for_seed() {
   tries=0
   until seeds_announced; do
     tries=$((tries + 1))
-    if [ $tries -gt 240 ] || ! kill -0 "$(cat "$state/seeder.pid")" 2>/dev/null; then
-      echo "swarm: the seeder did not come up; see $state/seeder.log" >&2
-      stop "$state"
+    if [ $tries -gt 240 ] || ! kill -0 "$2" 2>/dev/null; then
+      echo "swarm: the seeder did not come up; see the logs in $1" >&2
+      stop "$1"
       exit 1
     fi
     sleep 0.5
   done
 }
 
+start() {
+  tracker "$1" "$2"
+  aria2c --dir="$(realpath "$3")" --check-integrity=true --seed-ratio=0.0 --bt-tracker-interval=2 \
+    --interface=127.0.0.2 --listen-port=51413 --enable-dht=false --enable-dht6=false \
+    --bt-enable-lpd=false --enable-peer-exchange=false --summary-interval=0 \
+    --console-log-level=warn ${SEEDER_OPTIONS:-} "$(realpath "$2")" > "$1/seeder.log" 2>&1 &
+  echo $! > "$1/seeder.pid"
+  wait_for_seed "$1" "$(cat "$1/seeder.pid")"
+}
+
 case "${1:-}" in
   start) [ $# -eq 4 ] || usage; start "$2" "$3" "$4" ;;
+  tracker) [ $# -eq 3 ] || usage; tracker "$2" "$3" ;;
+  wait-for-seed) [ $# -eq 3 ] || usage; wait_for_seed "$2" "$3" ;;
   stop) [ $# -eq 2 ] || usage; stop "$2" ;;
   *) usage ;;
 esac
