@@ -5,7 +5,7 @@
 
 #include <libtorrent/alert_types.hpp>
 #include <libtorrent/session.hpp>
-#include <libtorrent/write_resume_data.hpp>
+#include <libtorrent/session_params.hpp>
 
 #include <chrono>
 

@@ -3,10 +3,9 @@
 #include "Formatters.h"
 #include "TorrentSource.h"
 
-#include <optional>
-
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace {
 
