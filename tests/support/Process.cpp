@@ -8,6 +8,7 @@
 #include <random>
 #include <stdexcept>
 #include <sys/socket.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -23,6 +24,8 @@ Process::Process(const std::vector<std::string>& argv, const std::string& logFil
     if (m_pid < 0)
         throw std::runtime_error("fork failed");
     if (m_pid == 0) {
+        // A test that dies (an abort, a sanitizer's report) takes its servers with it.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
         const int log = open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(log, STDOUT_FILENO);
         dup2(log, STDERR_FILENO);
