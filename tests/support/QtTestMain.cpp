@@ -6,10 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 int main(int argc, char** argv)
 {
     const TempDir home;
     qputenv("HOME", home.path().c_str());
+    // Qt wants its runtime folder private to the user.
+    std::filesystem::permissions(home.path(), std::filesystem::perms::owner_all);
     qputenv("XDG_RUNTIME_DIR", home.path().c_str());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
