@@ -36,13 +36,23 @@ void DownloadEngine::HandleAlert(const lt::alert* alert)
     }
     if (!log.empty())
         m_host.AppendLogA(log);
-    // The system's own words for a storage failure, once per different failure:
-    // a full disk fails every write until there is room again.
+    LogTrouble(alert);
+}
+
+// Storage failures and corrupt data from peers go to the engine log. A storage
+// failure is logged once per different message: a full disk fails every write
+// until there is room again.
+void DownloadEngine::LogTrouble(const lt::alert* alert)
+{
     if (const auto* failed = lt::alert_cast<lt::file_error_alert>(alert)) {
         if (failed->error.message() != m_lastFileError) {
             m_lastFileError = failed->error.message();
             m_host.AppendEngineLogA("file error: " + failed->message());
         }
+    } else if (lt::alert_cast<lt::hash_failed_alert>(alert)) {
+        m_host.AppendEngineLogA("corrupt data: " + alert->message());
+    } else if (lt::alert_cast<lt::peer_ban_alert>(alert)) {
+        m_host.AppendEngineLogA("peer dropped: " + alert->message());
     }
 }
 

@@ -29,7 +29,7 @@ public:
     void RunDownload();
 
     // Logs one alert and acts on a finished torrent, saved resume data or a
-    // failed resume save.
+    // failed resume save; storage failures and corrupt data reach the engine log.
     void HandleAlert(const lt::alert* alert);
 
     // How often resume data is saved while the torrent downloads (when it changed).
@@ -41,6 +41,7 @@ private:
     void TakeAlerts(const lt::torrent_handle& handle, AlertQueue& alerts);
     void UpdateStatus(const lt::torrent_handle& handle);
     void CompleteDownload(const lt::torrent_handle& handle);
+    void LogTrouble(const lt::alert* alert);
     void ShutDownEngine(lt::session& session, const lt::torrent_handle& handle, const std::string& SessionStatePath,
                         AlertQueue& alerts);
     void SaveResumeData(const lt::torrent_handle& handle, AlertQueue& alerts);

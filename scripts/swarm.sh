@@ -5,12 +5,13 @@
 #
 #   swarm.sh start STATE_DIR TORRENT PAYLOAD_DIR   tracker and seeder; returns once the seeder is announced
 #   swarm.sh tracker STATE_DIR TORRENT             the tracker alone, for seeders of other programs
-#   swarm.sh wait-for-seed STATE_DIR PID           returns once a seeder is announced (PID: the seeder, which must live)
+#   swarm.sh wait-for-seed STATE_DIR PID [COUNT]   returns once COUNT seeders (default 1) are announced
+#                                                  (PID: the last seeder, which must live)
 #   swarm.sh stop STATE_DIR                        stops whatever of these runs
 set -eu
 
 usage() {
-  echo "usage: $0 start STATE_DIR TORRENT PAYLOAD_DIR | tracker STATE_DIR TORRENT | wait-for-seed STATE_DIR PID | stop STATE_DIR" >&2
+  echo "usage: $0 start STATE_DIR TORRENT PAYLOAD_DIR | tracker STATE_DIR TORRENT | wait-for-seed STATE_DIR PID [COUNT] | stop STATE_DIR" >&2
   exit 2
 }
 
@@ -23,8 +24,9 @@ stop() {
 }
 
 seeds_announced() {
-  curl -s --max-time 2 "http://127.0.0.1:6969/stats?mode=everything" \
-    | tr -d '\n ' | grep -Eq '<seeds><count>[1-9]'
+  count=$(curl -s --max-time 2 "http://127.0.0.1:6969/stats?mode=everything" \
+    | tr -d '\n ' | sed -n 's/.*<seeds><count>\([0-9]*\)<.*/\1/p')
+  [ "${count:-0}" -ge "$1" ]
 }
 
 tracker() {
@@ -44,7 +46,7 @@ tracker() {
 
 wait_for_seed() {
   tries=0
-  until seeds_announced; do
+  until seeds_announced "${3:-1}"; do
     tries=$((tries + 1))
     if [ $tries -gt 240 ] || ! kill -0 "$2" 2>/dev/null; then
       echo "swarm: the seeder did not come up; see the logs in $1" >&2
@@ -68,7 +70,7 @@ start() {
 case "${1:-}" in
   start) [ $# -eq 4 ] || usage; start "$2" "$3" "$4" ;;
   tracker) [ $# -eq 3 ] || usage; tracker "$2" "$3" ;;
-  wait-for-seed) [ $# -eq 3 ] || usage; wait_for_seed "$2" "$3" ;;
+  wait-for-seed) [ $# -eq 3 ] || [ $# -eq 4 ] || usage; wait_for_seed "$2" "$3" "${4:-1}" ;;
   stop) [ $# -eq 2 ] || usage; stop "$2" ;;
   *) usage ;;
 esac

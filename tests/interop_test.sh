@@ -1,7 +1,12 @@
 #!/bin/sh
-# Interoperability: the real program downloads the demo torrent to a correct
-# payload from a seeder of another BitTorrent program alone, Transmission
-# (aria2c seeds in every other end-to-end test).
+# Interoperability with BitTorrent programs of other makers, each on its own
+# loopback address (aria2c seeds in every other end-to-end test):
+#   - the real program downloads the demo torrent to a correct payload from a
+#     Transmission seeder alone, then from a qBittorrent seeder alone;
+#   - once it seeds, it serves the whole payload to an aria2c leecher that has
+#     no other source;
+#   - from a Transmission seeder and an aria2c seeder whose copy has corrupt
+#     pieces, it downloads a correct payload and drops the corrupting peer.
 #
 #   interop_test.sh PACKFETCH
 set -eu
@@ -9,53 +14,143 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 program=$1
 work=$(mktemp -d)
 chmod 755 "$work" # the tracker drops root and must reach its files in here
-seeder=
+pids=
 cleanup() {
-  [ -z "$seeder" ] || kill "$seeder" 2>/dev/null || true
+  stop_programs
   "$repo/scripts/swarm.sh" stop "$work/swarm"
   rm -rf "$work"
 }
 trap cleanup EXIT
 
 torrent="$repo/resources/demo/Lumo_Demo_Installer.zip.torrent"
+payload=Lumo_Demo_Installer.zip
 mkdir "$work/payload"
-"$repo/tools/make-demo-payload.sh" "$work/payload/Lumo_Demo_Installer.zip"
+"$repo/tools/make-demo-payload.sh" "$work/payload/$payload"
 cp "$program" "$work/packfetch"
-expected=$(cat "$repo/resources/demo/Lumo_Demo_Installer.zip.sha1")
+expected=$(cat "$repo/resources/demo/$payload.sha1")
 
-# A fresh tracker for each seeder, so that no stopped seeder is still listed.
-start_tracker() {
-  "$repo/scripts/swarm.sh" tracker "$work/swarm" "$torrent"
+fail() {
+  echo "$1" >&2
+  shift
+  for log in "$@"; do [ ! -f "$log" ] || cat "$log" >&2; done
+  exit 1
 }
 
-# Our program downloads from the seeder that runs now; then seeder and tracker stop.
-download_from() {
-  "$repo/scripts/swarm.sh" wait-for-seed "$work/swarm" "$seeder"
-  rm -rf "$work/download"
-  timeout 300 "$work/packfetch" --headless --quit-when-done --save-path "$work/download" > "$work/$1.out" 2>&1 \
-    || { echo "$1: the download did not finish" >&2; cat "$work/$1.out" "$work/$1"/*.log >&2; exit 1; }
-  actual=$(sha1sum "$work/download/Lumo_Demo_Installer.zip" | cut -d' ' -f1)
-  [ "$actual" = "$expected" ] || { echo "$1: payload SHA-1 $actual, expected $expected" >&2; exit 1; }
-  kill "$seeder"
-  wait "$seeder" 2>/dev/null || true
-  seeder=
+check_payload() { # NAME FILE
+  actual=$(sha1sum "$2" | cut -d' ' -f1)
+  [ "$actual" = "$expected" ] || fail "$1: payload SHA-1 $actual, expected $expected"
+}
+
+# Programs started in the background; each round stops them with its tracker,
+# so that the next round's fresh tracker lists no stopped seeder.
+started() { pids="$pids $1"; }
+stop_programs() {
+  for pid in $pids; do kill "$pid" 2>/dev/null || true; done
+  for pid in $pids; do wait "$pid" 2>/dev/null || true; done
+  pids=
+}
+end_round() {
+  stop_programs
   "$repo/scripts/swarm.sh" stop "$work/swarm"
-  echo "$1: downloaded and verified"
+  echo "$1"
+}
+
+# Our program downloads from whatever seeds now, into a fresh folder.
+download() { # NAME [PROGRAM OPTIONS]
+  name=$1
+  shift
+  rm -rf "$work/download"
+  timeout 300 "$work/packfetch" --headless --quit-when-done --save-path "$work/download" "$@" > "$work/$name.out" 2>&1 \
+    || fail "$name: the download did not finish" "$work/$name.out"
+  check_payload "$name" "$work/download/$payload"
 }
 
 # Transmission takes no loopback peers from a tracker, but accepts our connection.
-start_tracker
-mkdir "$work/transmission"
-cat > "$work/transmission/settings.json" <<JSON
+start_transmission() { # ADDRESS PAYLOAD_DIR
+  rm -rf "$work/transmission"
+  mkdir "$work/transmission"
+  cat > "$work/transmission/settings.json" <<JSON
 {
-  "peer-port": 51414, "port-forwarding-enabled": false, "dht-enabled": false, "lpd-enabled": false,
-  "pex-enabled": false, "utp-enabled": false, "rpc-bind-address": "127.0.0.1", "rpc-port": 9091,
-  "rpc-authentication-required": false, "rpc-whitelist-enabled": false, "ratio-limit-enabled": false,
-  "download-dir": "$work/payload", "message-level": 1
+  "bind-address-ipv4": "$1", "peer-port": 51414, "port-forwarding-enabled": false, "dht-enabled": false,
+  "lpd-enabled": false, "pex-enabled": false, "utp-enabled": false, "rpc-bind-address": "127.0.0.1",
+  "rpc-port": 9091, "rpc-authentication-required": false, "rpc-whitelist-enabled": false,
+  "ratio-limit-enabled": false, "download-dir": "$2", "message-level": 1
 }
 JSON
-transmission-daemon --foreground --config-dir "$work/transmission" > "$work/transmission/daemon.log" 2>&1 &
-seeder=$!
-until transmission-remote 127.0.0.1:9091 --list > /dev/null 2>&1; do sleep 0.2; done
-transmission-remote 127.0.0.1:9091 --add "$torrent" --download-dir "$work/payload" > /dev/null
-download_from transmission
+  transmission-daemon --foreground --config-dir "$work/transmission" > "$work/transmission/daemon.log" 2>&1 &
+  started $!
+  until transmission-remote 127.0.0.1:9091 --list > /dev/null 2>&1; do sleep 0.2; done
+  transmission-remote 127.0.0.1:9091 --add "$torrent" --download-dir "$2" > /dev/null
+}
+
+"$repo/scripts/swarm.sh" tracker "$work/swarm" "$torrent"
+start_transmission 127.0.0.3 "$work/payload"
+"$repo/scripts/swarm.sh" wait-for-seed "$work/swarm" "${pids##* }"
+download transmission
+end_round "transmission: downloaded and verified"
+
+# qBittorrent binds to its own address and announces it; it adds torrents
+# through its Web UI, which a profile opens on loopback without a login.
+"$repo/scripts/swarm.sh" tracker "$work/swarm" "$torrent"
+mkdir -p "$work/qbittorrent/qBittorrent/config"
+cat > "$work/qbittorrent/qBittorrent/config/qBittorrent.conf" <<CONF
+[LegalNotice]
+Accepted=true
+
+[BitTorrent]
+Session\\Port=51415
+Session\\Interface=lo
+Session\\InterfaceName=lo
+Session\\InterfaceAddress=127.0.0.4
+Session\\AnnounceIP=127.0.0.4
+Session\\BTProtocol=TCP
+Session\\DHTEnabled=false
+Session\\LSDEnabled=false
+Session\\PeXEnabled=false
+
+[Preferences]
+WebUI\\Address=127.0.0.1
+WebUI\\Port=8080
+WebUI\\LocalHostAuth=false
+CONF
+qbittorrent-nox --profile="$work/qbittorrent" > "$work/qbittorrent/nox.log" 2>&1 &
+started $!
+until curl -s --max-time 2 -o /dev/null http://127.0.0.1:8080/api/v2/app/version; do sleep 0.2; done
+curl -s --max-time 10 -F "torrents=@$torrent" -F "savepath=$work/payload" \
+  http://127.0.0.1:8080/api/v2/torrents/add > /dev/null
+"$repo/scripts/swarm.sh" wait-for-seed "$work/swarm" "${pids##* }"
+download qbittorrent
+end_round "qbittorrent: downloaded and verified"
+
+# Our program seeds what it has just downloaded; aria2c has no other source.
+"$repo/scripts/swarm.sh" tracker "$work/swarm" "$torrent"
+"$work/packfetch" --headless --save-path "$work/download" > "$work/seeding.out" 2>&1 &
+started $!
+"$repo/scripts/swarm.sh" wait-for-seed "$work/swarm" "${pids##* }"
+mkdir "$work/leecher"
+timeout 300 aria2c --dir="$work/leecher" --seed-time=0 --bt-tracker-interval=2 --interface=127.0.0.5 \
+  --listen-port=51416 --enable-dht=false --enable-dht6=false --bt-enable-lpd=false \
+  --enable-peer-exchange=false --summary-interval=0 --console-log-level=warn "$torrent" \
+  > "$work/leecher.log" 2>&1 || fail "aria2c: the download from our program did not finish" "$work/leecher.log"
+check_payload "aria2c from our program" "$work/leecher/$payload"
+end_round "aria2c: downloaded from our program alone and verified"
+
+# Every other piece of the aria2c seeder's copy is corrupt; it seeds it unchecked.
+mkdir "$work/corrupt"
+cp "$work/payload/$payload" "$work/corrupt/"
+piece=0
+while [ $piece -lt 40 ]; do
+  head -c 4096 /dev/urandom | dd of="$work/corrupt/$payload" bs=4096 seek=$((piece * 2048 + 100)) \
+    conv=notrunc status=none
+  piece=$((piece + 2))
+done
+SEEDER_OPTIONS="--check-integrity=false --bt-seed-unverified=true" \
+  "$repo/scripts/swarm.sh" start "$work/swarm" "$torrent" "$work/corrupt"
+start_transmission 127.0.0.3 "$work/payload"
+"$repo/scripts/swarm.sh" wait-for-seed "$work/swarm" "${pids##* }" 2
+download corrupt --verbose
+grep -q "corrupt data: .*hash for piece" "$work/corrupt.out" \
+  || fail "corrupt: no piece failed its hash check" "$work/corrupt.out"
+grep -q "peer dropped: .*127\.0\.0\.2:51413.* banned" "$work/corrupt.out" \
+  || fail "corrupt: the corrupting peer was not dropped" "$work/corrupt.out"
+end_round "corrupt peer: dropped, payload verified"
