@@ -1,0 +1,544 @@
+#!/usr/bin/python3
+"""Times a complete 1 GiB download by our program and by other BitTorrent
+programs on the same local swarm, and the machine's own limits beside them.
+
+    bench/compare-clients.py [--rounds N] [--idle-seconds S]
+
+One run: builds our program with a 1 GiB torrent (8 MiB pieces) built in,
+starts a tracker and three seeders of different programs (aria2c, a tuned
+libtorrent seeder, Transmission) inside a private network namespace, then in
+each round lets every downloader fetch the payload once, in an order that
+rotates from round to round. Reports per downloader the median wall time to a
+verified payload, throughput, CPU seconds, peak RSS and peak anonymous memory,
+and the ratio of its time to ours; then the SHA-1 and disk write rates, our
+CPU cost while seeding idle, and our restart cost with and without resume data.
+The report is Markdown on standard output.
+"""
+import argparse
+import hashlib
+import json
+import os
+import platform
+import re
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import time
+import urllib.request
+from pathlib import Path
+
+REPO = Path(__file__).resolve().parent.parent
+CACHE = Path(os.environ.get("PACKFETCH_BENCH_DIR", "/var/tmp/packfetch-bench"))
+PAYLOAD_NAME = "Lumo_Bench_Installer.zip"
+PAYLOAD_SIZE = 1024 * 1024 * 1024
+PAYLOAD = CACHE / "seed" / PAYLOAD_NAME
+TORRENT = CACHE / (PAYLOAD_NAME + ".torrent")
+BUILD = REPO / "build-bench"
+TRACKER_STATS = "http://127.0.0.1:6969/stats?mode=everything"
+POLL = 0.05
+
+
+def log(text):
+    print(text, file=sys.stderr, flush=True)
+
+
+def run(*command, **kwargs):
+    return subprocess.run(command, check=True, **kwargs)
+
+
+# ---------------------------------------------------------------- preparation
+
+def prepare():
+    """Payload, torrent and the build, made once and kept in the cache folder."""
+    PAYLOAD.parent.mkdir(parents=True, exist_ok=True)
+    if not PAYLOAD.exists() or PAYLOAD.stat().st_size != PAYLOAD_SIZE:
+        log("Generating the 1 GiB payload...")
+        partial = PAYLOAD.with_suffix(".partial")
+        with open(partial, "wb") as out:
+            zeros = subprocess.Popen(["head", "-c", str(PAYLOAD_SIZE), "/dev/zero"], stdout=subprocess.PIPE)
+            run("openssl", "enc", "-aes-128-ctr", "-K", "42656e6368205061636b466574636831",
+                "-iv", "0" * 32, "-nosalt", stdin=zeros.stdout, stdout=out)
+            zeros.wait()
+        partial.rename(PAYLOAD)
+        TORRENT.unlink(missing_ok=True)
+    if not TORRENT.exists():
+        # No creation date: the same payload always gives the same torrent bytes.
+        run("mktorrent", "-d", "-l", "23", "-a", "http://127.0.0.1:6969/announce",
+            "-a", "udp://127.0.0.1:6969/announce", "-o", str(TORRENT), str(PAYLOAD), stdout=subprocess.DEVNULL)
+    env = dict(os.environ, PACKFETCH_BUILD_DIR=str(BUILD), PACKFETCH_BUILD_TARGET="packfetch")
+    run(str(REPO / "scripts/build.sh"), f"-DPACKFETCH_TORRENT={TORRENT}",
+        env=env, stdout=subprocess.DEVNULL)
+    os.chmod(CACHE, 0o755)  # the tracker drops root and reads its files in here
+
+
+def payload_sha1():
+    digest_file = CACHE / (PAYLOAD_NAME + ".sha1")
+    if not digest_file.exists():
+        digest_file.write_text(file_sha1(PAYLOAD))
+    return digest_file.read_text().strip()
+
+
+def file_sha1(path):
+    digest = hashlib.sha1()
+    with open(path, "rb") as f:
+        while chunk := f.read(8 * 1024 * 1024):
+            digest.update(chunk)
+    return digest.hexdigest()
+
+
+# ------------------------------------------------------------------- processes
+
+class Measured:
+    """A program run under GNU time, with its anonymous memory sampled."""
+
+    def __init__(self, command, log_path, **kwargs):
+        self.times = Path(str(log_path) + ".time")
+        self.log_file = open(log_path, "wb")
+        self.started = time.monotonic()
+        self.process = subprocess.Popen(["/usr/bin/time", "-f", "%U %S %M", "-o", str(self.times), *command],
+                                        stdout=self.log_file, stderr=subprocess.STDOUT, **kwargs)
+        self.peak_anon_kib = 0
+
+    def child_pid(self):
+        try:
+            return int(Path(f"/proc/{self.process.pid}/task/{self.process.pid}/children").read_text().split()[0])
+        except (OSError, IndexError, ValueError):
+            return None
+
+    def sample(self):
+        pid = self.child_pid()
+        if pid is None:
+            return
+        try:
+            status = Path(f"/proc/{pid}/status").read_text()
+        except OSError:
+            return
+        found = re.search(r"^RssAnon:\s+(\d+) kB", status, re.M)
+        if found:
+            self.peak_anon_kib = max(self.peak_anon_kib, int(found.group(1)))
+
+    def signal_child(self, signum):
+        pid = self.child_pid()
+        if pid is not None:
+            os.kill(pid, signum)
+
+    def finish(self, timeout=60):
+        """Waits for the end; returns (cpu seconds, peak RSS in KiB)."""
+        self.process.wait(timeout)
+        self.log_file.close()
+        user, system, max_rss = self.times.read_text().split()[-3:]
+        return float(user) + float(system), int(max_rss)
+
+
+class Background:
+    """Every program the benchmark starts, stopped however it ends."""
+
+    def __init__(self):
+        self.processes = []
+
+    def start(self, command, log_path, **kwargs):
+        with open(log_path, "wb") as out:
+            process = subprocess.Popen(command, stdout=out, stderr=subprocess.STDOUT, **kwargs)
+        self.processes.append(process)
+        return process
+
+    def stop_all(self):
+        for process in self.processes:
+            if process.poll() is None:
+                process.terminate()
+        for process in self.processes:
+            try:
+                process.wait(30)
+            except subprocess.TimeoutExpired:
+                process.kill()
+        self.processes.clear()
+
+
+def wait_until(condition, what, timeout=600):
+    deadline = time.monotonic() + timeout
+    while not condition():
+        if time.monotonic() > deadline:
+            raise RuntimeError(f"timed out waiting for {what}")
+        time.sleep(POLL)
+
+
+def http_get(url, data=None):
+    try:
+        with urllib.request.urlopen(url, data=data, timeout=5) as response:
+            return response.read().decode()
+    except OSError:
+        return None
+
+
+def seeds_announced():
+    stats = http_get(TRACKER_STATS) or ""
+    found = re.search(r"<seeds>\s*<count>(\d+)", stats)
+    return int(found.group(1)) if found else 0
+
+
+def transmission_settings(folder, address, peer_port, rpc_port, download_dir):
+    folder.mkdir(parents=True)
+    (folder / "settings.json").write_text(json.dumps({
+        "bind-address-ipv4": address, "peer-port": peer_port, "port-forwarding-enabled": False,
+        "dht-enabled": False, "lpd-enabled": False, "pex-enabled": False, "utp-enabled": False,
+        "rpc-bind-address": "127.0.0.1", "rpc-port": rpc_port, "rpc-authentication-required": False,
+        "rpc-whitelist-enabled": False, "ratio-limit-enabled": False, "download-dir": str(download_dir),
+        "message-level": 1,
+    }))
+
+
+def transmission_remote(rpc_port, *arguments):
+    result = subprocess.run(["transmission-remote", f"127.0.0.1:{rpc_port}", *arguments],
+                            capture_output=True, text=True)
+    return result.stdout if result.returncode == 0 else None
+
+
+def qbittorrent_profile(folder, address, peer_port, webui_port):
+    config = folder / "qBittorrent" / "config"
+    config.mkdir(parents=True)
+    (config / "qBittorrent.conf").write_text(
+        "[LegalNotice]\nAccepted=true\n\n[BitTorrent]\n"
+        f"Session\\Port={peer_port}\nSession\\Interface=lo\nSession\\InterfaceName=lo\n"
+        f"Session\\InterfaceAddress={address}\nSession\\AnnounceIP={address}\nSession\\BTProtocol=TCP\n"
+        "Session\\DHTEnabled=false\nSession\\LSDEnabled=false\nSession\\PeXEnabled=false\n\n"
+        f"[Preferences]\nWebUI\\Address=127.0.0.1\nWebUI\\Port={webui_port}\nWebUI\\LocalHostAuth=false\n")
+
+
+def qbittorrent_add(webui_port, torrent, save_path):
+    boundary = "packfetchbench"
+    body = (f"--{boundary}\r\nContent-Disposition: form-data; name=\"savepath\"\r\n\r\n{save_path}\r\n"
+            f"--{boundary}\r\nContent-Disposition: form-data; name=\"torrents\"; filename=\"t.torrent\"\r\n"
+            "Content-Type: application/x-bittorrent\r\n\r\n").encode() + Path(torrent).read_bytes() \
+        + f"\r\n--{boundary}--\r\n".encode()
+    request = urllib.request.Request(f"http://127.0.0.1:{webui_port}/api/v2/torrents/add", data=body,
+                                     headers={"Content-Type": f"multipart/form-data; boundary={boundary}"})
+    urllib.request.urlopen(request, timeout=10).read()
+
+
+# ------------------------------------------------------------------ the swarm
+
+def start_swarm(background, work):
+    swarm = work / "swarm"
+    run(str(REPO / "scripts/swarm.sh"), "start", str(swarm), str(TORRENT), str(PAYLOAD.parent))
+    background.start(["/usr/bin/python3", str(REPO / "bench/libtorrent-seeder.py"), str(TORRENT),
+                      str(PAYLOAD.parent), "127.0.0.3", "51414"], work / "libtorrent-seeder.log")
+    transmission_settings(work / "transmission-seeder", "127.0.0.4", 51415, 9091, PAYLOAD.parent)
+    background.start(["transmission-daemon", "--foreground", "--config-dir", str(work / "transmission-seeder")],
+                     work / "transmission-seeder.log")
+    wait_until(lambda: transmission_remote(9091, "--list") is not None, "the Transmission seeder's RPC")
+    transmission_remote(9091, "--add", str(TORRENT), "--download-dir", str(PAYLOAD.parent))
+    wait_until(lambda: seeds_announced() >= 3, "three announced seeders")
+    return swarm
+
+
+def stop_aria2_seeder(swarm):
+    """Leaves the tracker alone in the swarm."""
+    pid_file = swarm / "seeder.pid"
+    os.kill(int(pid_file.read_text()), signal.SIGTERM)
+    pid_file.unlink()
+
+
+# ------------------------------------------------------------- the downloaders
+
+class Downloader:
+    """One run of a program from its start until it holds the whole payload."""
+
+    name = ""
+
+    def __init__(self, work, download_dir):
+        self.work = work
+        self.download_dir = download_dir
+
+    def start(self):
+        raise NotImplementedError
+
+    def done(self):
+        raise NotImplementedError
+
+    def stop(self):
+        """Ends the program after it finished."""
+
+
+class PackFetch(Downloader):
+    name = "PackFetch (ours)"
+
+    def start(self):
+        shutil.copy(BUILD / "app/packfetch", self.work / "packfetch")
+        return Measured([str(self.work / "packfetch"), "--headless", "--quit-when-done", "--save-path",
+                         str(self.download_dir)], self.work / "packfetch.log")
+
+    def done(self):
+        return self.run.process.poll() is not None
+
+
+class Aria2(Downloader):
+    name = "aria2c"
+
+    def start(self):
+        return Measured(["aria2c", f"--dir={self.download_dir}", "--seed-time=0", "--interface=127.0.0.5",
+                         "--listen-port=51420", "--enable-dht=false", "--enable-dht6=false", "--bt-enable-lpd=false",
+                         "--enable-peer-exchange=false", "--bt-tracker-interval=2", "--file-allocation=falloc",
+                         "--summary-interval=0", "--console-log-level=warn", str(TORRENT)],
+                        self.work / "aria2c.log")
+
+    def done(self):
+        return self.run.process.poll() is not None
+
+
+class Transmission(Downloader):
+    name = "Transmission"
+    rpc_port = 9092
+
+    def start(self):
+        transmission_settings(self.work / "transmission", "127.0.0.6", 51421, self.rpc_port, self.download_dir)
+        measured = Measured(["transmission-daemon", "--foreground", "--config-dir", str(self.work / "transmission")],
+                            self.work / "transmission.log")
+        wait_until(lambda: transmission_remote(self.rpc_port, "--list") is not None, "Transmission's RPC", 60)
+        transmission_remote(self.rpc_port, "--add", str(TORRENT), "--download-dir", str(self.download_dir))
+        return measured
+
+    def done(self):
+        info = transmission_remote(self.rpc_port, "-t", "1", "--info") or ""
+        return "Percent Done: 100%" in info
+
+    def stop(self):
+        self.run.signal_child(signal.SIGTERM)
+
+
+class QBittorrent(Downloader):
+    name = "qBittorrent-nox"
+    webui_port = 8081
+
+    def start(self):
+        qbittorrent_profile(self.work / "qbittorrent", "127.0.0.7", 51422, self.webui_port)
+        measured = Measured(["qbittorrent-nox", f"--profile={self.work / 'qbittorrent'}"],
+                            self.work / "qbittorrent.log")
+        api = f"http://127.0.0.1:{self.webui_port}/api/v2"
+        wait_until(lambda: http_get(f"{api}/app/version") is not None, "qBittorrent's Web UI", 60)
+        qbittorrent_add(self.webui_port, TORRENT, self.download_dir)
+        return measured
+
+    def done(self):
+        torrents = json.loads(http_get(f"http://127.0.0.1:{self.webui_port}/api/v2/torrents/info") or "[]")
+        return bool(torrents) and torrents[0]["progress"] >= 1.0 \
+            and torrents[0]["state"] in ("uploading", "stalledUP", "queuedUP", "forcedUP")
+
+    def stop(self):
+        self.run.signal_child(signal.SIGTERM)
+
+
+DOWNLOADERS = [PackFetch, Aria2, Transmission, QBittorrent]
+
+
+def download_once(kind, round_dir, expected_sha1):
+    work = round_dir / kind.__name__
+    download_dir = work / "download"
+    download_dir.mkdir(parents=True)
+    downloader = kind(work, download_dir)
+    downloader.run = downloader.start()
+    measured = downloader.run
+    while not downloader.done():
+        measured.sample()
+        if measured.process.poll() is not None and not isinstance(downloader, (PackFetch, Aria2)):
+            raise RuntimeError(f"{kind.name} ended before it finished; see {work}")
+        if time.monotonic() - measured.started > 900:
+            raise RuntimeError(f"{kind.name} did not finish within 15 minutes; see {work}")
+        time.sleep(POLL)
+    wall = time.monotonic() - measured.started
+    downloader.stop()
+    cpu, max_rss = measured.finish()
+    if measured.process.returncode != 0 and isinstance(downloader, (PackFetch, Aria2)):
+        raise RuntimeError(f"{kind.name} failed; see {work}")
+    verified = file_sha1(download_dir / PAYLOAD_NAME) == expected_sha1
+    shutil.rmtree(download_dir)  # frees the page cache the next downloader would otherwise compete with
+    run("sync")
+    return {"wall": wall, "cpu": cpu, "max_rss": max_rss, "anon": measured.peak_anon_kib, "ok": verified}
+
+
+# ------------------------------------------------------------ our extra costs
+
+def idle_cost(work, seconds):
+    """CPU seconds per minute while our program seeds with no peer at all."""
+    folder = work / "idle"
+    folder.mkdir()
+    os.link(PAYLOAD, folder / PAYLOAD_NAME)
+    shutil.copy(BUILD / "app/packfetch", work / "packfetch-idle")
+    with open(work / "idle.log", "wb") as out:
+        process = subprocess.Popen([str(work / "packfetch-idle"), "--headless", "--verbose", "--save-path",
+                                    str(folder)], stdout=out, stderr=subprocess.STDOUT)
+    try:
+        wait_until(lambda: "now state:seeding" in (work / "idle.log").read_text(errors="replace"), "seeding", 120)
+        time.sleep(2)  # let the start-up's announces and checks settle
+        before = cpu_ticks(process.pid)
+        time.sleep(seconds)
+        used = (cpu_ticks(process.pid) - before) / os.sysconf("SC_CLK_TCK")
+    finally:
+        process.send_signal(signal.SIGINT)
+        process.wait(60)
+    return used * 60 / seconds
+
+
+def cpu_ticks(pid):
+    fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])  # utime and stime
+
+
+def restart_cost(work):
+    """Seconds from start to downloading after a quit halfway: with resume data, then after a full recheck."""
+    folder = work / "restart"
+    folder.mkdir()
+    shutil.copy(BUILD / "app/packfetch", work / "packfetch-restart")
+    output = work / "restart.log"
+
+    def start():
+        out = open(output, "wb")
+        started = time.monotonic()
+        process = subprocess.Popen([str(work / "packfetch-restart"), "--headless", "--verbose", "--save-path",
+                                    str(folder)], stdout=out, stderr=subprocess.STDOUT)
+        return process, started, out
+
+    def quit_program(process, out):
+        process.send_signal(signal.SIGINT)
+        process.wait(60)
+        out.close()
+
+    def text():
+        return output.read_text(errors="replace")
+
+    process, _, out = start()
+    wait_until(lambda: any(int(p) >= 50 for p in re.findall(r"進度:(\d+)%", text())), "half the download", 300)
+    quit_program(process, out)
+
+    timings = {}
+    for kind in ("resume data", "full recheck"):
+        if kind == "full recheck":
+            for resume in folder.glob("*.resume"):
+                resume.unlink()
+        process, started, out = start()
+        wait_until(lambda: "now state:downloading" in text(), "downloading again", 300)
+        timings[kind] = time.monotonic() - started
+        quit_program(process, out)
+    return timings
+
+
+# ------------------------------------------------------------------ the limits
+
+def sha1_rate():
+    file_sha1(PAYLOAD)  # warm the page cache
+    started = time.monotonic()
+    file_sha1(PAYLOAD)
+    return PAYLOAD_SIZE / (time.monotonic() - started)
+
+
+def write_rate(work):
+    target = work / "write-test"
+    block = os.urandom(8 * 1024 * 1024)
+    started = time.monotonic()
+    with open(target, "wb") as f:
+        for _ in range(PAYLOAD_SIZE // len(block)):
+            f.write(block)
+        f.flush()
+        os.fsync(f.fileno())
+    elapsed = time.monotonic() - started
+    target.unlink()
+    return PAYLOAD_SIZE / elapsed
+
+
+# ------------------------------------------------------------------ the report
+
+def mib(rate):
+    return rate / (1024 * 1024)
+
+
+def machine():
+    cpu = re.search(r"^model name\s*:\s*(.+)$", Path("/proc/cpuinfo").read_text(), re.M)
+    memory = re.search(r"^MemTotal:\s+(\d+)", Path("/proc/meminfo").read_text(), re.M)
+    return (f"{os.cpu_count()} × {cpu.group(1) if cpu else 'unknown CPU'}, "
+            f"{int(memory.group(1)) // (1024 * 1024)} GiB, Linux {platform.release()}")
+
+
+def report(results, rounds, limits, idle, restart):
+    ours = statistics.median(r["wall"] for r in results[PackFetch.name])
+    lines = [
+        f"Machine: {machine()}. Payload 1 GiB, 8 MiB pieces; {rounds} rounds, downloaders in rotating order;",
+        "seeders: aria2c, a tuned libtorrent seeder and Transmission, each on its own loopback address.",
+        "",
+        "| downloader | median wall | throughput | CPU s | peak RSS (VmHWM) | peak RssAnon | time / ours | all verified |",
+        "|---|---|---|---|---|---|---|---|",
+    ]
+    for kind in DOWNLOADERS:
+        runs = results[kind.name]
+        wall = statistics.median(r["wall"] for r in runs)
+        lines.append(
+            f"| {kind.name} | {wall:.2f} s | {mib(PAYLOAD_SIZE / wall):.0f} MiB/s "
+            f"| {statistics.median(r['cpu'] for r in runs):.2f} "
+            f"| {statistics.median(r['max_rss'] for r in runs) / 1024:.0f} MiB "
+            f"| {max(r['anon'] for r in runs) / 1024:.0f} MiB | {wall / ours:.2f} "
+            f"| {'yes' if all(r['ok'] for r in runs) else 'NO'} |")
+    lines += [
+        "",
+        "Each run, wall seconds: " + "; ".join(
+            f"{kind.name} " + ", ".join(f"{r['wall']:.2f}" for r in results[kind.name]) for kind in DOWNLOADERS),
+        "",
+        "| machine limit | rate |",
+        "|---|---|",
+        f"| SHA-1 of the payload (one core, page cache) | {mib(limits['sha1']):.0f} MiB/s |",
+        f"| sequential write of 1 GiB with fsync, same disk | {mib(limits['write']):.0f} MiB/s |",
+        "",
+        f"Ours seeding with no peer: {idle:.3f} CPU seconds per minute.",
+        f"Ours restarting after a quit at half the download, start to downloading: "
+        f"{restart['resume data']:.2f} s with resume data, {restart['full recheck']:.2f} s with a full recheck.",
+    ]
+    return "\n".join(lines)
+
+
+def benchmark(rounds, idle_seconds):
+    expected = payload_sha1()
+    work = CACHE / "run"
+    shutil.rmtree(work, ignore_errors=True)
+    work.mkdir()
+    os.chmod(work, 0o755)
+    background = Background()
+    swarm = None
+    try:
+        swarm = start_swarm(background, work)
+        results = {kind.name: [] for kind in DOWNLOADERS}
+        for number in range(rounds):
+            shift = number % len(DOWNLOADERS)
+            for kind in DOWNLOADERS[shift:] + DOWNLOADERS[:shift]:
+                result = download_once(kind, work / f"round{number + 1}", expected)
+                log(f"round {number + 1}: {kind.name} {result['wall']:.2f} s, {result['cpu']:.2f} CPU s"
+                    + ("" if result["ok"] else ", PAYLOAD WRONG"))
+                results[kind.name].append(result)
+        log("restart cost...")
+        restart = restart_cost(work)
+        background.stop_all()
+        stop_aria2_seeder(swarm)
+        log(f"idle cost over {idle_seconds} s...")
+        idle = idle_cost(work, idle_seconds)
+        limits = {"sha1": sha1_rate(), "write": write_rate(work)}
+    finally:
+        background.stop_all()
+        if swarm is not None:
+            run(str(REPO / "scripts/swarm.sh"), "stop", str(swarm))
+    print(report(results, rounds, limits, idle, restart))
+    shutil.rmtree(work, ignore_errors=True)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--idle-seconds", type=int, default=60)
+    arguments = parser.parse_args()
+    if not os.environ.get("PACKFETCH_ISOLATED"):
+        prepare()
+        os.execv(str(REPO / "scripts/in-private-network.sh"),
+                 [str(REPO / "scripts/in-private-network.sh"), "env", "PACKFETCH_ISOLATED=1", "/usr/bin/python3",
+                  __file__, *sys.argv[1:]])
+    benchmark(arguments.rounds, arguments.idle_seconds)
+
+
+if __name__ == "__main__":
+    main()
