@@ -61,6 +61,9 @@ lt::settings_pack SystemSettings()
     pack.set_int(sp::file_pool_size, 102400);
     pack.set_int(sp::max_queued_disk_bytes, 262144 * 100);
     pack.set_int(sp::urlseed_wait_retry, 30);
+    // A tick every 100 ms rather than 500: the session's queue starts the
+    // torrent on a tick, so the download begins 0.4 s sooner.
+    pack.set_int(sp::tick_interval, 100);
 
     // Identity: "-LT0F00-" whatever libtorrent is linked.
     pack.set_str(sp::peer_fingerprint, lt::generate_fingerprint("LT", 0, 15, 0, 0));
