@@ -54,6 +54,8 @@ lt::settings_pack SystemSettings()
 {
     sp pack;
     pack.set_str(sp::user_agent, kUserAgent);
+    // Every web-seed request names the program, not only a connection's first.
+    pack.set_bool(sp::always_send_user_agent, true);
     pack.set_int(sp::choking_algorithm, sp::rate_based_choker);
     // Hashing-for-speed, the cache algorithm and the cache size have no
     // counterpart in libtorrent 2.0, whose disk I/O maps the files into memory

@@ -7,7 +7,7 @@ packages="build-essential cmake ninja-build pkg-config
   libtorrent-rasterbar-dev libboost-dev libgtest-dev libgmock-dev qt6-base-dev
   opentracker aria2 mktorrent openssl curl iproute2 util-linux locales fonts-noto-cjk
   clang libclang-rt-14-dev transmission-daemon transmission-cli qbittorrent-nox
-  time python3 python3-libtorrent"
+  time python3 python3-libtorrent nginx-light"
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
@@ -18,6 +18,14 @@ for package in $packages; do
 done
 if [ -n "$missing" ]; then
   as_root apt-get update
+  # No package starts a service: nginx serves the tests' web seed on loopback,
+  # started by them alone.
+  policy=/usr/sbin/policy-rc.d
+  if [ ! -e "$policy" ]; then
+    printf '#!/bin/sh\nexit 101\n' | as_root tee "$policy" > /dev/null
+    as_root chmod 755 "$policy"
+    trap 'as_root rm -f "$policy"' EXIT
+  fi
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing
 fi
 

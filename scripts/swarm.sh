@@ -1,22 +1,24 @@
 #!/bin/sh
 # The local swarm that serves a torrent on loopback: opentracker (HTTP and UDP
-# on 127.0.0.1:6969) and an aria2c seeder on 127.0.0.2, started and stopped by
-# PID. Run it inside a private network namespace (scripts/in-private-network.sh).
+# on 127.0.0.1:6969), an aria2c seeder on 127.0.0.2 and the web seed (nginx on
+# 127.0.0.1:8008), started and stopped by PID. Run it inside a private network
+# namespace (scripts/in-private-network.sh).
 #
 #   swarm.sh start STATE_DIR TORRENT PAYLOAD_DIR   tracker and seeder; returns once the seeder is announced
 #   swarm.sh tracker STATE_DIR TORRENT             the tracker alone, for seeders of other programs
 #   swarm.sh wait-for-seed STATE_DIR PID [COUNT]   returns once COUNT seeders (default 1) are announced
 #                                                  (PID: the last seeder, which must live)
+#   swarm.sh webseed STATE_DIR PAYLOAD_DIR         the web seed, serving PAYLOAD_DIR; logs in STATE_DIR/webseed
 #   swarm.sh stop STATE_DIR                        stops whatever of these runs
 set -eu
 
 usage() {
-  echo "usage: $0 start STATE_DIR TORRENT PAYLOAD_DIR | tracker STATE_DIR TORRENT | wait-for-seed STATE_DIR PID [COUNT] | stop STATE_DIR" >&2
+  echo "usage: $0 start STATE_DIR TORRENT PAYLOAD_DIR | tracker STATE_DIR TORRENT | wait-for-seed STATE_DIR PID [COUNT] | webseed STATE_DIR PAYLOAD_DIR | stop STATE_DIR" >&2
   exit 2
 }
 
 stop() {
-  for pidfile in "$1"/seeder.pid "$1"/tracker.pid; do
+  for pidfile in "$1"/seeder.pid "$1"/tracker.pid "$1"/webseed.pid; do
     [ -f "$pidfile" ] || continue
     kill "$(cat "$pidfile")" 2>/dev/null || true
     rm -f "$pidfile"
@@ -67,10 +69,45 @@ start() {
   wait_for_seed "$1" "$(cat "$1/seeder.pid")"
 }
 
+# nginx with a configuration of its own: every file it writes stays in STATE_DIR/webseed.
+webseed() {
+  mkdir -p "$1/webseed"
+  state=$(cd "$1/webseed" && pwd)
+  cat > "$state/nginx.conf" <<CONF
+daemon off;
+worker_processes 1;
+pid $state/nginx.pid;
+error_log $state/error.log;
+events { worker_connections 64; }
+http {
+  access_log $state/access.log combined;
+  client_body_temp_path $state/client_body;
+  proxy_temp_path $state/proxy;
+  fastcgi_temp_path $state/fastcgi;
+  uwsgi_temp_path $state/uwsgi;
+  scgi_temp_path $state/scgi;
+  server {
+    listen 127.0.0.1:8008;
+    root $(realpath "$2");
+  }
+}
+CONF
+  nginx -c "$state/nginx.conf" -p "$state" > "$state/nginx.out" 2>&1 &
+  echo $! > "$1/webseed.pid"
+  tries=0
+  until curl -s -o /dev/null --max-time 2 http://127.0.0.1:8008/; do
+    tries=$((tries + 1))
+    [ $tries -le 100 ] || { echo "swarm: the web seed did not come up; see $state" >&2; exit 1; }
+    sleep 0.1
+  done
+  : > "$state/access.log" # the log starts with the first request of a client, not this probe
+}
+
 case "${1:-}" in
   start) [ $# -eq 4 ] || usage; start "$2" "$3" "$4" ;;
   tracker) [ $# -eq 3 ] || usage; tracker "$2" "$3" ;;
   wait-for-seed) [ $# -eq 3 ] || [ $# -eq 4 ] || usage; wait_for_seed "$2" "$3" "${4:-1}" ;;
+  webseed) [ $# -eq 3 ] || usage; webseed "$2" "$3" ;;
   stop) [ $# -eq 2 ] || usage; stop "$2" ;;
   *) usage ;;
 esac
