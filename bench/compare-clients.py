@@ -15,10 +15,8 @@ CPU cost while seeding idle, and our restart cost with and without resume data.
 The report is Markdown on standard output.
 """
 import argparse
-import hashlib
 import json
 import os
-import platform
 import re
 import shutil
 import signal
@@ -29,63 +27,12 @@ import time
 import urllib.request
 from pathlib import Path
 
-REPO = Path(__file__).resolve().parent.parent
-CACHE = Path(os.environ.get("PACKFETCH_BENCH_DIR", "/var/tmp/packfetch-bench"))
-PAYLOAD_NAME = "Lumo_Bench_Installer.zip"
-PAYLOAD_SIZE = 1024 * 1024 * 1024
-PAYLOAD = CACHE / "seed" / PAYLOAD_NAME
-TORRENT = CACHE / (PAYLOAD_NAME + ".torrent")
-BUILD = REPO / "build-bench"
+from benchlib import (CACHE, POLL, REPO, Payload, file_sha1, cpu_seconds, log, machine, mib, reexec_isolated,
+                      rss_anon_kib, run, wait_until)
+
+BENCH = Payload("Lumo_Bench_Installer.zip", 1024 * 1024 * 1024, "42656e6368205061636b466574636831", 23,
+                ["http://127.0.0.1:6969/announce", "udp://127.0.0.1:6969/announce"], "build-bench")
 TRACKER_STATS = "http://127.0.0.1:6969/stats?mode=everything"
-POLL = 0.05
-
-
-def log(text):
-    print(text, file=sys.stderr, flush=True)
-
-
-def run(*command, **kwargs):
-    return subprocess.run(command, check=True, **kwargs)
-
-
-# ---------------------------------------------------------------- preparation
-
-def prepare():
-    """Payload, torrent and the build, made once and kept in the cache folder."""
-    PAYLOAD.parent.mkdir(parents=True, exist_ok=True)
-    if not PAYLOAD.exists() or PAYLOAD.stat().st_size != PAYLOAD_SIZE:
-        log("Generating the 1 GiB payload...")
-        partial = PAYLOAD.with_suffix(".partial")
-        with open(partial, "wb") as out:
-            zeros = subprocess.Popen(["head", "-c", str(PAYLOAD_SIZE), "/dev/zero"], stdout=subprocess.PIPE)
-            run("openssl", "enc", "-aes-128-ctr", "-K", "42656e6368205061636b466574636831",
-                "-iv", "0" * 32, "-nosalt", stdin=zeros.stdout, stdout=out)
-            zeros.wait()
-        partial.rename(PAYLOAD)
-        TORRENT.unlink(missing_ok=True)
-    if not TORRENT.exists():
-        # No creation date: the same payload always gives the same torrent bytes.
-        run("mktorrent", "-d", "-l", "23", "-a", "http://127.0.0.1:6969/announce",
-            "-a", "udp://127.0.0.1:6969/announce", "-o", str(TORRENT), str(PAYLOAD), stdout=subprocess.DEVNULL)
-    env = dict(os.environ, PACKFETCH_BUILD_DIR=str(BUILD), PACKFETCH_BUILD_TARGET="packfetch")
-    run(str(REPO / "scripts/build.sh"), f"-DPACKFETCH_TORRENT={TORRENT}",
-        env=env, stdout=subprocess.DEVNULL)
-    os.chmod(CACHE, 0o755)  # the tracker drops root and reads its files in here
-
-
-def payload_sha1():
-    digest_file = CACHE / (PAYLOAD_NAME + ".sha1")
-    if not digest_file.exists():
-        digest_file.write_text(file_sha1(PAYLOAD))
-    return digest_file.read_text().strip()
-
-
-def file_sha1(path):
-    digest = hashlib.sha1()
-    with open(path, "rb") as f:
-        while chunk := f.read(8 * 1024 * 1024):
-            digest.update(chunk)
-    return digest.hexdigest()
 
 
 # ------------------------------------------------------------------- processes
@@ -112,12 +59,9 @@ class Measured:
         if pid is None:
             return
         try:
-            status = Path(f"/proc/{pid}/status").read_text()
+            self.peak_anon_kib = max(self.peak_anon_kib, rss_anon_kib(pid))
         except OSError:
-            return
-        found = re.search(r"^RssAnon:\s+(\d+) kB", status, re.M)
-        if found:
-            self.peak_anon_kib = max(self.peak_anon_kib, int(found.group(1)))
+            pass
 
     def signal_child(self, signum):
         pid = self.child_pid()
@@ -156,12 +100,6 @@ class Background:
         self.processes.clear()
 
 
-def wait_until(condition, what, timeout=600):
-    deadline = time.monotonic() + timeout
-    while not condition():
-        if time.monotonic() > deadline:
-            raise RuntimeError(f"timed out waiting for {what}")
-        time.sleep(POLL)
 
 
 def http_get(url, data=None):
@@ -221,14 +159,14 @@ def qbittorrent_add(webui_port, torrent, save_path):
 
 def start_swarm(background, work):
     swarm = work / "swarm"
-    run(str(REPO / "scripts/swarm.sh"), "start", str(swarm), str(TORRENT), str(PAYLOAD.parent))
-    background.start(["/usr/bin/python3", str(REPO / "bench/libtorrent-seeder.py"), str(TORRENT),
-                      str(PAYLOAD.parent), "127.0.0.3", "51414"], work / "libtorrent-seeder.log")
-    transmission_settings(work / "transmission-seeder", "127.0.0.4", 51415, 9091, PAYLOAD.parent)
+    run(str(REPO / "scripts/swarm.sh"), "start", str(swarm), str(BENCH.torrent), str(BENCH.path.parent))
+    background.start(["/usr/bin/python3", str(REPO / "bench/libtorrent-seeder.py"), str(BENCH.torrent),
+                      str(BENCH.path.parent), "127.0.0.3", "51414"], work / "libtorrent-seeder.log")
+    transmission_settings(work / "transmission-seeder", "127.0.0.4", 51415, 9091, BENCH.path.parent)
     background.start(["transmission-daemon", "--foreground", "--config-dir", str(work / "transmission-seeder")],
                      work / "transmission-seeder.log")
     wait_until(lambda: transmission_remote(9091, "--list") is not None, "the Transmission seeder's RPC")
-    transmission_remote(9091, "--add", str(TORRENT), "--download-dir", str(PAYLOAD.parent))
+    transmission_remote(9091, "--add", str(BENCH.torrent), "--download-dir", str(BENCH.path.parent))
     wait_until(lambda: seeds_announced() >= 3, "three announced seeders")
     return swarm
 
@@ -265,7 +203,7 @@ class PackFetch(Downloader):
     name = "PackFetch (ours)"
 
     def start(self):
-        shutil.copy(BUILD / "app/packfetch", self.work / "packfetch")
+        shutil.copy(BENCH.program, self.work / "packfetch")
         return Measured([str(self.work / "packfetch"), "--headless", "--quit-when-done", "--save-path",
                          str(self.download_dir)], self.work / "packfetch.log")
 
@@ -280,7 +218,7 @@ class Aria2(Downloader):
         return Measured(["aria2c", f"--dir={self.download_dir}", "--seed-time=0", "--interface=127.0.0.5",
                          "--listen-port=51420", "--enable-dht=false", "--enable-dht6=false", "--bt-enable-lpd=false",
                          "--enable-peer-exchange=false", "--bt-tracker-interval=2", "--file-allocation=falloc",
-                         "--summary-interval=0", "--console-log-level=warn", str(TORRENT)],
+                         "--summary-interval=0", "--console-log-level=warn", str(BENCH.torrent)],
                         self.work / "aria2c.log")
 
     def done(self):
@@ -296,7 +234,7 @@ class Transmission(Downloader):
         measured = Measured(["transmission-daemon", "--foreground", "--config-dir", str(self.work / "transmission")],
                             self.work / "transmission.log")
         wait_until(lambda: transmission_remote(self.rpc_port, "--list") is not None, "Transmission's RPC", 60)
-        transmission_remote(self.rpc_port, "--add", str(TORRENT), "--download-dir", str(self.download_dir))
+        transmission_remote(self.rpc_port, "--add", str(BENCH.torrent), "--download-dir", str(self.download_dir))
         return measured
 
     def done(self):
@@ -317,7 +255,7 @@ class QBittorrent(Downloader):
                             self.work / "qbittorrent.log")
         api = f"http://127.0.0.1:{self.webui_port}/api/v2"
         wait_until(lambda: http_get(f"{api}/app/version") is not None, "qBittorrent's Web UI", 60)
-        qbittorrent_add(self.webui_port, TORRENT, self.download_dir)
+        qbittorrent_add(self.webui_port, BENCH.torrent, self.download_dir)
         return measured
 
     def done(self):
@@ -351,7 +289,7 @@ def download_once(kind, round_dir, expected_sha1):
     cpu, max_rss = measured.finish()
     if measured.process.returncode != 0 and isinstance(downloader, (PackFetch, Aria2)):
         raise RuntimeError(f"{kind.name} failed; see {work}")
-    verified = file_sha1(download_dir / PAYLOAD_NAME) == expected_sha1
+    verified = file_sha1(download_dir / BENCH.name) == expected_sha1
     shutil.rmtree(download_dir)  # frees the page cache the next downloader would otherwise compete with
     run("sync")
     return {"wall": wall, "cpu": cpu, "max_rss": max_rss, "anon": measured.peak_anon_kib, "ok": verified}
@@ -363,33 +301,28 @@ def idle_cost(work, seconds):
     """CPU seconds per minute while our program seeds with no peer at all."""
     folder = work / "idle"
     folder.mkdir()
-    os.link(PAYLOAD, folder / PAYLOAD_NAME)
-    shutil.copy(BUILD / "app/packfetch", work / "packfetch-idle")
+    os.link(BENCH.path, folder / BENCH.name)
+    shutil.copy(BENCH.program, work / "packfetch-idle")
     with open(work / "idle.log", "wb") as out:
         process = subprocess.Popen([str(work / "packfetch-idle"), "--headless", "--verbose", "--save-path",
                                     str(folder)], stdout=out, stderr=subprocess.STDOUT)
     try:
         wait_until(lambda: "now state:seeding" in (work / "idle.log").read_text(errors="replace"), "seeding", 120)
         time.sleep(2)  # let the start-up's announces and checks settle
-        before = cpu_ticks(process.pid)
+        before = cpu_seconds(process.pid)
         time.sleep(seconds)
-        used = (cpu_ticks(process.pid) - before) / os.sysconf("SC_CLK_TCK")
+        used = cpu_seconds(process.pid) - before
     finally:
         process.send_signal(signal.SIGINT)
         process.wait(60)
     return used * 60 / seconds
 
 
-def cpu_ticks(pid):
-    fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
-    return int(fields[11]) + int(fields[12])  # utime and stime
-
-
 def restart_cost(work):
     """Seconds from start to downloading after a quit halfway: with resume data, then after a full recheck."""
     folder = work / "restart"
     folder.mkdir()
-    shutil.copy(BUILD / "app/packfetch", work / "packfetch-restart")
+    shutil.copy(BENCH.program, work / "packfetch-restart")
     output = work / "restart.log"
 
     def start():
@@ -426,10 +359,10 @@ def restart_cost(work):
 # ------------------------------------------------------------------ the limits
 
 def sha1_rate():
-    file_sha1(PAYLOAD)  # warm the page cache
+    file_sha1(BENCH.path)  # warm the page cache
     started = time.monotonic()
-    file_sha1(PAYLOAD)
-    return PAYLOAD_SIZE / (time.monotonic() - started)
+    file_sha1(BENCH.path)
+    return BENCH.size / (time.monotonic() - started)
 
 
 def write_rate(work):
@@ -437,27 +370,16 @@ def write_rate(work):
     block = os.urandom(8 * 1024 * 1024)
     started = time.monotonic()
     with open(target, "wb") as f:
-        for _ in range(PAYLOAD_SIZE // len(block)):
+        for _ in range(BENCH.size // len(block)):
             f.write(block)
         f.flush()
         os.fsync(f.fileno())
     elapsed = time.monotonic() - started
     target.unlink()
-    return PAYLOAD_SIZE / elapsed
+    return BENCH.size / elapsed
 
 
 # ------------------------------------------------------------------ the report
-
-def mib(rate):
-    return rate / (1024 * 1024)
-
-
-def machine():
-    cpu = re.search(r"^model name\s*:\s*(.+)$", Path("/proc/cpuinfo").read_text(), re.M)
-    memory = re.search(r"^MemTotal:\s+(\d+)", Path("/proc/meminfo").read_text(), re.M)
-    return (f"{os.cpu_count()} × {cpu.group(1) if cpu else 'unknown CPU'}, "
-            f"{int(memory.group(1)) // (1024 * 1024)} GiB, Linux {platform.release()}")
-
 
 def report(results, rounds, limits, idle, restart):
     ours = statistics.median(r["wall"] for r in results[PackFetch.name])
@@ -472,7 +394,7 @@ def report(results, rounds, limits, idle, restart):
         runs = results[kind.name]
         wall = statistics.median(r["wall"] for r in runs)
         lines.append(
-            f"| {kind.name} | {wall:.2f} s | {mib(PAYLOAD_SIZE / wall):.0f} MiB/s "
+            f"| {kind.name} | {wall:.2f} s | {mib(BENCH.size / wall):.0f} MiB/s "
             f"| {statistics.median(r['cpu'] for r in runs):.2f} "
             f"| {statistics.median(r['max_rss'] for r in runs) / 1024:.0f} MiB "
             f"| {max(r['anon'] for r in runs) / 1024:.0f} MiB | {wall / ours:.2f} "
@@ -495,7 +417,7 @@ def report(results, rounds, limits, idle, restart):
 
 
 def benchmark(rounds, idle_seconds):
-    expected = payload_sha1()
+    expected = BENCH.sha1()
     work = CACHE / "run"
     shutil.rmtree(work, ignore_errors=True)
     work.mkdir()
@@ -533,10 +455,8 @@ def main():
     parser.add_argument("--idle-seconds", type=int, default=60)
     arguments = parser.parse_args()
     if not os.environ.get("PACKFETCH_ISOLATED"):
-        prepare()
-        os.execv(str(REPO / "scripts/in-private-network.sh"),
-                 [str(REPO / "scripts/in-private-network.sh"), "env", "PACKFETCH_ISOLATED=1", "/usr/bin/python3",
-                  __file__, *sys.argv[1:]])
+        BENCH.prepare()
+        reexec_isolated(__file__, sys.argv[1:])
     benchmark(arguments.rounds, arguments.idle_seconds)
 
 
