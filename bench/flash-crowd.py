@@ -1,0 +1,286 @@
+#!/usr/bin/python3
+"""A flash crowd on one machine: N copies of our program start within a second
+of each other, each on a test host of its own, and fetch one payload whose only
+seeder has a limited upload rate.
+
+    bench/flash-crowd.py [--copies N ...] [--seeder-rate MIB_PER_S]   (default: 10 and 30 copies, 4 MiB/s)
+
+Test hosts are network namespaces joined by veth pairs to a bridge in a
+namespace of their own. Every address is in 127.1.0.0/16, a loopback range the
+namespaces route between themselves (route_localnet), and no interface of the
+machine's own namespace is touched: nothing outside these hosts is ever a
+target. The tracker (opentracker) and the seeder (aria2c with an upload limit)
+have a host each. For each N the report gives the time until every copy holds
+a correct payload against what the seeder's rate allows one copy alone, how
+much the copies served each other, their peak anonymous memory and CPU, and the
+most connections each held while downloading and after completion. The report
+is Markdown on standard output; the completion times are plotted to
+docs/flash-crowd.png. Every namespace and process it made is gone at the end.
+"""
+import argparse
+import os
+import re
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+from benchlib import CACHE, REPO, Payload, cpu_seconds, file_sha1, log, machine, rss_anon_kib, run, wait_until
+
+TRACKER_ADDRESS = "127.1.0.1"
+SEEDER_ADDRESS = "127.1.0.2"
+CROWD = Payload("Lumo_Crowd_Installer.zip", 128 * 1024 * 1024, "43726f7764205061636b466574636831", 20,
+                [f"http://{TRACKER_ADDRESS}:6969/announce", f"udp://{TRACKER_ADDRESS}:6969/announce"],
+                "build-crowd")
+DONE_TEXT = "已經下載完成"
+UNITS = {"kB": 1e3, "MB": 1e6, "GB": 1e9, "TB": 1e12, "PB": 1e15}
+
+
+class TestNetwork:
+    """Namespaces on one bridge; each host gets a veth, its address and a loopback of its own."""
+
+    def __init__(self):
+        self.prefix = f"pfcrowd{os.getpid()}"
+        self.switch = f"{self.prefix}-switch"
+        self.hosts = []
+        run("ip", "netns", "add", self.switch)
+        self.ip_in(self.switch, "link", "add", "br0", "type", "bridge")
+        self.ip_in(self.switch, "link", "set", "br0", "up")
+
+    @staticmethod
+    def ip_in(namespace, *command):
+        run("ip", "-n", namespace, *command)
+
+    def add_host(self, name, address):
+        namespace = f"{self.prefix}-{name}"
+        port = f"v{len(self.hosts)}"
+        run("ip", "netns", "add", namespace)
+        self.hosts.append(namespace)
+        self.ip_in(self.switch, "link", "add", port, "type", "veth", "peer", "name", "eth0", "netns", namespace)
+        self.ip_in(self.switch, "link", "set", port, "master", "br0", "up")
+        # Only 127.0.0.1 stays local, so that the rest of 127/8 can be routed over eth0.
+        self.ip_in(namespace, "link", "set", "lo", "up")
+        self.ip_in(namespace, "addr", "del", "127.0.0.1/8", "dev", "lo")
+        self.ip_in(namespace, "addr", "add", "127.0.0.1/32", "dev", "lo")
+        run("ip", "netns", "exec", namespace, "sysctl", "-q", "-w", "net.ipv4.conf.all.route_localnet=1",
+            "net.ipv4.conf.eth0.route_localnet=1")
+        self.ip_in(namespace, "addr", "add", f"{address}/16", "dev", "eth0")
+        self.ip_in(namespace, "link", "set", "eth0", "up")
+        return namespace
+
+    def remove(self):
+        for namespace in self.hosts + [self.switch]:
+            subprocess.run(["ip", "netns", "del", namespace], stderr=subprocess.DEVNULL)
+
+
+class Copy:
+    """One copy of our program on its own host, with what was sampled of it."""
+
+    def __init__(self, network, number, work):
+        self.folder = work / f"copy{number}"
+        self.download = self.folder / "download"
+        self.download.mkdir(parents=True)
+        shutil.copy(CROWD.program, self.folder / "packfetch")
+        self.namespace = network.add_host(f"c{number}", f"127.1.1.{number}")
+        self.log_path = self.folder / "status.log"
+        self.process = None
+        self.started = self.completed = None
+        self.peak_anon_kib = 0
+        self.connections_downloading = self.connections_after = 0
+        self.cpu = 0.0
+
+    def start(self):
+        with open(self.log_path, "wb") as out:
+            self.process = subprocess.Popen(["ip", "netns", "exec", self.namespace, str(self.folder / "packfetch"),
+                                             "--headless", "--save-path", str(self.download)],
+                                            stdout=out, stderr=subprocess.STDOUT)
+        self.started = time.monotonic()
+
+    def status(self):
+        return self.log_path.read_text(errors="replace")
+
+    def sample(self):
+        pid = self.process.pid
+        if self.process.poll() is not None:
+            raise RuntimeError(f"a copy ended early; see {self.log_path}")
+        if self.completed is None and DONE_TEXT in self.status():
+            self.completed = time.monotonic()
+        self.peak_anon_kib = max(self.peak_anon_kib, rss_anon_kib(pid))
+        # Only this copy runs in its namespace: every established socket there is one of its connections.
+        established = sum(1 for table in ("tcp", "tcp6") for line in open(f"/proc/{pid}/net/{table}")
+                          if line.split()[3:4] == ["01"])
+        if self.completed is None:
+            self.connections_downloading = max(self.connections_downloading, established)
+        else:
+            self.connections_after = max(self.connections_after, established)
+        self.cpu = cpu_seconds(pid)
+
+    def uploaded_bytes(self):
+        found = re.findall(r" 上傳:\s*([\d.]+)(kB|MB|GB|TB|PB)", self.status())
+        return float(found[-1][0]) * UNITS[found[-1][1]] if found else 0.0
+
+    def quit(self):
+        if self.process and self.process.poll() is None:
+            self.process.send_signal(signal.SIGINT)
+
+    def wait(self):
+        if self.process:
+            try:
+                self.process.wait(60)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+
+def start_in(namespace, command, log_path):
+    with open(log_path, "wb") as out:
+        return subprocess.Popen(["ip", "netns", "exec", namespace, *command], stdout=out, stderr=subprocess.STDOUT)
+
+
+def seeds_announced(tracker_namespace):
+    stats = subprocess.run(["ip", "netns", "exec", tracker_namespace, "curl", "-s", "--max-time", "2",
+                            f"http://{TRACKER_ADDRESS}:6969/stats?mode=everything"],
+                           capture_output=True, text=True).stdout
+    found = re.search(r"<seeds>\s*<count>(\d+)", stats)
+    return int(found.group(1)) if found else 0
+
+
+def crowd(copies, seeder_rate, expected_sha1, timeout):
+    """One flash crowd of COPIES copies; returns its figures."""
+    work = CACHE / "crowd-run"
+    shutil.rmtree(work, ignore_errors=True)
+    work.mkdir()
+    os.chmod(work, 0o755)  # the tracker drops root and reads its files in here
+    network = TestNetwork()
+    servers, members = [], []
+    try:
+        tracker = network.add_host("tracker", TRACKER_ADDRESS)
+        seeder = network.add_host("seeder", SEEDER_ADDRESS)
+        info_hash = run("aria2c", "-S", str(CROWD.torrent), capture_output=True, text=True).stdout
+        (work / "whitelist").write_text(re.search(r"Info Hash: (\w+)", info_hash).group(1) + "\n")
+        (work / "opentracker.conf").write_text(f"access.stats {TRACKER_ADDRESS}\n")
+        for name in ("whitelist", "opentracker.conf"):
+            os.chmod(work / name, 0o644)
+        servers.append(start_in(tracker, ["opentracker", "-i", TRACKER_ADDRESS, "-p", "6969", "-P", "6969",
+                                          "-w", str(work / "whitelist"), "-f", str(work / "opentracker.conf")],
+                                work / "tracker.log"))
+        servers.append(start_in(seeder, [
+            "aria2c", f"--dir={CROWD.path.parent}", "--check-integrity=true", "--seed-ratio=0.0",
+            "--bt-tracker-interval=2", f"--interface={SEEDER_ADDRESS}", "--listen-port=51413",
+            "--enable-dht=false", "--enable-dht6=false", "--bt-enable-lpd=false", "--enable-peer-exchange=false",
+            f"--max-overall-upload-limit={seeder_rate}M", "--summary-interval=0", "--console-log-level=warn",
+            str(CROWD.torrent)], work / "seeder.log"))
+        wait_until(lambda: seeds_announced(tracker) >= 1, "the seeder", 120)
+
+        members = [Copy(network, number, work) for number in range(1, copies + 1)]
+        for member in members:
+            member.start()
+        start_spread = members[-1].started - members[0].started
+        deadline = time.monotonic() + timeout
+        while any(member.completed is None for member in members):
+            if time.monotonic() > deadline:
+                raise RuntimeError(f"not every copy completed within {timeout} s; see {work}")
+            for member in members:
+                member.sample()
+            time.sleep(0.5)
+        time.sleep(2)  # the seeding status line catches up with the last uploads
+        for member in members:
+            member.sample()
+        uploaded = sum(member.uploaded_bytes() for member in members)
+        for member in members:
+            member.quit()
+        for member in members:
+            member.wait()
+        verified = all(file_sha1(member.download / CROWD.name) == expected_sha1 for member in members)
+        return {
+            "copies": copies,
+            "spread": start_spread,
+            "times": sorted(member.completed - members[0].started for member in members),
+            "uploaded": uploaded,
+            "anon": [member.peak_anon_kib / 1024 for member in members],
+            "cpu": [member.cpu for member in members],
+            "connections_downloading": max(member.connections_downloading for member in members),
+            "connections_after": max(member.connections_after for member in members),
+            "verified": verified,
+        }
+    finally:
+        for member in members:
+            member.quit()
+        for member in members:
+            member.wait()
+        for server in servers:
+            server.terminate()
+            server.wait()
+        network.remove()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def plot(results, ideal, output):
+    data = output.with_suffix(".dat")
+    with open(data, "w") as out:
+        for result in results:
+            out.write(f"# {result['copies']} copies\n0 0\n")
+            for done, seconds in enumerate(result["times"], 1):
+                out.write(f"{seconds:.2f} {done}\n")
+            out.write("\n\n")
+    series = ", ".join(f"'{data}' index {index} with steps linewidth 2 title '{result['copies']} copies'"
+                       for index, result in enumerate(results))
+    script = (f"set terminal png size 800,480 font ',11'; set output '{output}';"
+              "set xlabel 'seconds since the first copy started'; set ylabel 'copies holding the whole payload';"
+              f"set xrange [0:*]; set yrange [0:*]; set key left top; set grid; set arrow from {ideal},graph 0 to {ideal},graph 1 nohead dashtype 2;"
+              f"set label 'one copy alone at the seeder rate' at {ideal},graph 0.95 offset 1,0;"
+              f"plot {series}")
+    run("gnuplot", "-e", script)
+    data.unlink()
+
+
+def report(results, seeder_rate, ideal):
+    size_mib = CROWD.size / (1024 * 1024)
+    lines = [
+        f"Machine: {machine()}. Payload {size_mib:.0f} MiB, 1 MiB pieces; one aria2c seeder limited to "
+        f"{seeder_rate} MiB/s, so one copy alone needs {ideal:.0f} s.",
+        "",
+        "| copies | start spread | all complete | × one alone | first / median complete | served by the copies "
+        "| peak RssAnon per copy (median / max) | CPU s per copy (median / max) | most connections downloading / "
+        "after completion | all verified |",
+        "|---|---|---|---|---|---|---|---|---|---|",
+    ]
+    for result in results:
+        times = result["times"]
+        served = result["uploaded"] / (result["copies"] * CROWD.size)
+        lines.append(
+            f"| {result['copies']} | {result['spread']:.2f} s | {times[-1]:.1f} s | {times[-1] / ideal:.2f} "
+            f"| {times[0]:.1f} s / {statistics.median(times):.1f} s "
+            f"| {result['uploaded'] / 1e9:.2f} GB ({served:.0%} of all bytes fetched) "
+            f"| {statistics.median(result['anon']):.0f} / {max(result['anon']):.0f} MiB "
+            f"| {statistics.median(result['cpu']):.1f} / {max(result['cpu']):.1f} "
+            f"| {result['connections_downloading']} / {result['connections_after']} "
+            f"| {'yes' if result['verified'] else 'NO'} |")
+    return "\n".join(lines)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--copies", type=int, nargs="+", default=[10, 30])
+    parser.add_argument("--seeder-rate", type=int, default=4, help="the seeder's upload limit in MiB/s")
+    parser.add_argument("--timeout", type=int, default=1800, help="seconds one crowd may take")
+    arguments = parser.parse_args()
+    if os.geteuid() != 0:
+        sys.exit("flash-crowd.py makes network namespaces: run it as root")
+    CROWD.prepare()
+    expected = CROWD.sha1()
+    ideal = CROWD.size / (arguments.seeder_rate * 1024 * 1024)
+    results = []
+    for copies in arguments.copies:
+        log(f"{copies} copies...")
+        results.append(crowd(copies, arguments.seeder_rate, expected, arguments.timeout))
+        log(f"{copies} copies: all complete after {results[-1]['times'][-1]:.1f} s")
+    plot(results, ideal, REPO / "docs/flash-crowd.png")
+    print(report(results, arguments.seeder_rate, ideal))
+
+
+if __name__ == "__main__":
+    main()
