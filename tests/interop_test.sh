@@ -12,8 +12,7 @@
 set -eu
 repo=$(cd "$(dirname "$0")/.." && pwd)
 program=$1
-work=$(mktemp -d)
-chmod 755 "$work" # the tracker drops root and must reach its files in here
+. "$repo/tests/demo-files.sh"
 pids=
 cleanup() {
   stop_programs
@@ -21,25 +20,6 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-
-torrent="$repo/resources/demo/Lumo_Demo_Installer.zip.torrent"
-payload=Lumo_Demo_Installer.zip
-mkdir "$work/payload"
-"$repo/tools/make-demo-payload.sh" "$work/payload/$payload"
-cp "$program" "$work/packfetch"
-expected=$(cat "$repo/resources/demo/$payload.sha1")
-
-fail() {
-  echo "$1" >&2
-  shift
-  for log in "$@"; do [ ! -f "$log" ] || cat "$log" >&2; done
-  exit 1
-}
-
-check_payload() { # NAME FILE
-  actual=$(sha1sum "$2" | cut -d' ' -f1)
-  [ "$actual" = "$expected" ] || fail "$1: payload SHA-1 $actual, expected $expected"
-}
 
 # Programs started in the background; each round stops them with its tracker,
 # so that the next round's fresh tracker lists no stopped seeder.

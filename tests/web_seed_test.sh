@@ -8,8 +8,7 @@
 set -eu
 repo=$(cd "$(dirname "$0")/.." && pwd)
 program=$1
-work=$(mktemp -d)
-chmod 755 "$work" # the tracker and nginx's worker drop root and must reach their files in here
+. "$repo/tests/demo-files.sh"
 pid=
 cleanup() {
   [ -z "$pid" ] || kill "$pid" 2>/dev/null || true
@@ -19,27 +18,9 @@ cleanup() {
 trap cleanup EXIT
 
 swarm() { "$repo/scripts/swarm.sh" "$@"; }
-torrent="$repo/resources/demo/Lumo_Demo_Installer.zip.torrent"
-payload=Lumo_Demo_Installer.zip
-mkdir "$work/payload"
-"$repo/tools/make-demo-payload.sh" "$work/payload/$payload"
-cp "$program" "$work/packfetch"
-expected=$(cat "$repo/resources/demo/$payload.sha1")
 access_log="$work/swarm/webseed/access.log"
 user_agent='"Vellmark Downloader v1.0 (0.15.8.0)"'
 retry_seconds=30
-
-fail() {
-  echo "$1" >&2
-  shift
-  for log in "$@"; do [ ! -f "$log" ] || cat "$log" >&2; done
-  exit 1
-}
-
-check_payload() { # NAME
-  actual=$(sha1sum "$work/download/$payload" | cut -d' ' -f1)
-  [ "$actual" = "$expected" ] || fail "$1: payload SHA-1 $actual, expected $expected"
-}
 
 # Starts our program on a fresh folder, in the background ($pid).
 start_program() { # NAME
@@ -57,7 +38,7 @@ finish_program() { # NAME
   done
   wait "$pid" || fail "$1: the program failed" "$work/$1.out"
   pid=
-  check_payload "$1"
+  check_payload "$1" "$work/download/$payload"
 }
 
 every_request_names_us() { # NAME
