@@ -26,7 +26,6 @@ import statistics
 import subprocess
 import sys
 import time
-from pathlib import Path
 
 from benchlib import CACHE, REPO, Payload, cpu_seconds, file_sha1, log, machine, rss_anon_kib, run, wait_until
 
