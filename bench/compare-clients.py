@@ -100,11 +100,9 @@ class Background:
         self.processes.clear()
 
 
-
-
-def http_get(url, data=None):
+def http_get(url):
     try:
-        with urllib.request.urlopen(url, data=data, timeout=5) as response:
+        with urllib.request.urlopen(url, timeout=5) as response:
             return response.read().decode()
     except OSError:
         return None
@@ -181,22 +179,28 @@ def stop_aria2_seeder(swarm):
 # ------------------------------------------------------------- the downloaders
 
 class Downloader:
-    """One run of a program from its start until it holds the whole payload."""
+    """One run of a program from its start until it holds the whole payload.
+    A program that does not end by itself once it has the payload (a daemon)
+    says when it is done, and is stopped then."""
 
     name = ""
+    exits_when_done = True
 
     def __init__(self, work, download_dir):
         self.work = work
         self.download_dir = download_dir
+        self.run = None
 
     def start(self):
+        """Starts the program; returns its Measured run."""
         raise NotImplementedError
 
     def done(self):
-        raise NotImplementedError
+        return self.run.process.poll() is not None
 
     def stop(self):
-        """Ends the program after it finished."""
+        if not self.exits_when_done:
+            self.run.signal_child(signal.SIGTERM)
 
 
 class PackFetch(Downloader):
@@ -206,9 +210,6 @@ class PackFetch(Downloader):
         shutil.copy(BENCH.program, self.work / "packfetch")
         return Measured([str(self.work / "packfetch"), "--headless", "--quit-when-done", "--save-path",
                          str(self.download_dir)], self.work / "packfetch.log")
-
-    def done(self):
-        return self.run.process.poll() is not None
 
 
 class Aria2(Downloader):
@@ -221,12 +222,10 @@ class Aria2(Downloader):
                          "--summary-interval=0", "--console-log-level=warn", str(BENCH.torrent)],
                         self.work / "aria2c.log")
 
-    def done(self):
-        return self.run.process.poll() is not None
-
 
 class Transmission(Downloader):
     name = "Transmission"
+    exits_when_done = False
     rpc_port = 9092
 
     def start(self):
@@ -241,12 +240,10 @@ class Transmission(Downloader):
         info = transmission_remote(self.rpc_port, "-t", "1", "--info") or ""
         return "Percent Done: 100%" in info
 
-    def stop(self):
-        self.run.signal_child(signal.SIGTERM)
-
 
 class QBittorrent(Downloader):
     name = "qBittorrent-nox"
+    exits_when_done = False
     webui_port = 8081
 
     def start(self):
@@ -263,9 +260,6 @@ class QBittorrent(Downloader):
         return bool(torrents) and torrents[0]["progress"] >= 1.0 \
             and torrents[0]["state"] in ("uploading", "stalledUP", "queuedUP", "forcedUP")
 
-    def stop(self):
-        self.run.signal_child(signal.SIGTERM)
-
 
 DOWNLOADERS = [PackFetch, Aria2, Transmission, QBittorrent]
 
@@ -275,11 +269,10 @@ def download_once(kind, round_dir, expected_sha1):
     download_dir = work / "download"
     download_dir.mkdir(parents=True)
     downloader = kind(work, download_dir)
-    downloader.run = downloader.start()
-    measured = downloader.run
+    measured = downloader.run = downloader.start()
     while not downloader.done():
         measured.sample()
-        if measured.process.poll() is not None and not isinstance(downloader, (PackFetch, Aria2)):
+        if measured.process.poll() is not None and not downloader.exits_when_done:
             raise RuntimeError(f"{kind.name} ended before it finished; see {work}")
         if time.monotonic() - measured.started > 900:
             raise RuntimeError(f"{kind.name} did not finish within 15 minutes; see {work}")
@@ -287,7 +280,7 @@ def download_once(kind, round_dir, expected_sha1):
     wall = time.monotonic() - measured.started
     downloader.stop()
     cpu, max_rss = measured.finish()
-    if measured.process.returncode != 0 and isinstance(downloader, (PackFetch, Aria2)):
+    if measured.process.returncode != 0 and downloader.exits_when_done:
         raise RuntimeError(f"{kind.name} failed; see {work}")
     verified = file_sha1(download_dir / BENCH.name) == expected_sha1
     shutil.rmtree(download_dir)  # frees the page cache the next downloader would otherwise compete with
