@@ -2,10 +2,14 @@
 
 #include "CPackFetchDlg.h"
 
+#include "FileLocations.h"
+
 #include <EmbeddedTorrent.h>
 #include <ExecutableFolder.h>
+#include <ProgramIdentity.h>
 #include <QuitSignals.h>
 
+#include <QLibraryInfo>
 #include <QTimer>
 
 namespace {
@@ -18,17 +22,17 @@ constexpr int kQuitCheckMs = 100;
 
 CPackFetchApp::CPackFetchApp(int& argc, char** argv) : m_application(argc, argv)
 {
-    QApplication::setApplicationName(QStringLiteral("Lumo_Downloader"));
-    QApplication::setApplicationVersion(QStringLiteral(PACKFETCH_VERSION));
-    // Nothing is stored under this name; the one setting lives beside the program.
-    QApplication::setOrganizationName(QStringLiteral("VellmarkTechDownloader"));
-    // Ties the window to packfetch.desktop (its name and icon in the taskbar).
-    QGuiApplication::setDesktopFileName(QStringLiteral("packfetch"));
+    // Ties the window to its desktop entry (its name and icon in the taskbar).
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopId));
+    // Qt's own dialogs (the folder chooser, the message boxes) speak the
+    // window's language, whatever the user's; without the translations they stay English.
+    if (m_qtTexts.load(QStringLiteral("qtbase_zh_TW"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&m_qtTexts);
 }
 
 int CPackFetchApp::InitInstance(const std::optional<std::string>& saveFolder)
 {
-    CPackFetchDlg dialog(ExecutableFolder(), EmbeddedTorrentBytes());
+    CPackFetchDlg dialog(ChooseFileLocations(ExecutableFolder()), EmbeddedTorrentBytes());
     if (saveFolder)
         dialog.SetSaveFolder(QString::fromStdString(*saveFolder));
 

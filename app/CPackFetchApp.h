@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QTranslator>
 
 #include <optional>
 #include <string>
@@ -16,4 +17,5 @@ public:
 
 private:
     QApplication m_application;
+    QTranslator m_qtTexts;
 };

@@ -34,10 +34,11 @@ QIcon ProgramIcon()
 }
 
 // A text store of the window that is never shown.
-QPlainTextEdit* HiddenPane(QWidget* parent, const char* name)
+QPlainTextEdit* HiddenPane(QWidget* parent, const char* name, const QString& accessibleName)
 {
     auto* pane = new QPlainTextEdit(parent);
     pane->setObjectName(QLatin1String(name));
+    pane->setAccessibleName(accessibleName);
     pane->setReadOnly(true);
     pane->hide();
     return pane;
@@ -45,14 +46,14 @@ QPlainTextEdit* HiddenPane(QWidget* parent, const char* name)
 
 } // namespace
 
-CPackFetchDlg::CPackFetchDlg(const std::string& programFolder, std::span<const char> torrentBytes)
+CPackFetchDlg::CPackFetchDlg(const FileLocations& locations, std::span<const char> torrentBytes)
     : QDialog(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowCloseButtonHint),
-      m_settings(programFolder + "download_save.ini"),
+      m_settings(locations.settingsFile),
       m_engine(*this, torrentBytes)
 {
     CreateControls();
-    OnInitDialog(programFolder);
+    OnInitDialog(locations.defaultSaveFolder);
 }
 
 CPackFetchDlg::~CPackFetchDlg() = default;
@@ -63,7 +64,7 @@ void CPackFetchDlg::CreateControls()
     setFont(QFont(QStringLiteral("Noto Sans CJK TC"), 9));
     setFixedSize(DialogUnitsAcross(343), DialogUnitsDown(162));
 
-    m_editEngineLog = HiddenPane(this, "m_editEngineLog");
+    m_editEngineLog = HiddenPane(this, "m_editEngineLog", QStringLiteral("程式記錄"));
 
     m_btnStart = new QPushButton(QStringLiteral("開始"), this);
     m_btnStart->setObjectName(QStringLiteral("m_btnStart"));
@@ -75,6 +76,7 @@ void CPackFetchDlg::CreateControls()
     m_editSavePath->setObjectName(QStringLiteral("m_editSavePath"));
     m_editSavePath->setGeometry(DialogUnitRect(47, 149, 233, 13));
     m_editSavePath->setReadOnly(true);
+    m_editSavePath->setAccessibleName(QStringLiteral("存檔目錄"));
     QPalette pathColours = m_editSavePath->palette();
     pathColours.setColor(QPalette::Text, kPathText);
     pathColours.setColor(QPalette::Base, Qt::white);
@@ -84,7 +86,7 @@ void CPackFetchDlg::CreateControls()
     m_progress->setObjectName(QStringLiteral("m_progress"));
     m_progress->setGeometry(DialogUnitRect(0, 131, 344, 16));
 
-    m_editAlertLog = HiddenPane(this, "m_editAlertLog");
+    m_editAlertLog = HiddenPane(this, "m_editAlertLog", QStringLiteral("事件記錄"));
 
     m_btnSaveFolder = new QPushButton(QStringLiteral("存檔...."), this);
     m_btnSaveFolder->setObjectName(QStringLiteral("m_btnSaveFolder"));
@@ -94,22 +96,24 @@ void CPackFetchDlg::CreateControls()
     m_editStatus = new QLineEdit(this);
     m_editStatus->setObjectName(QStringLiteral("m_editStatus"));
     m_editStatus->setReadOnly(true);
+    m_editStatus->setAccessibleName(QStringLiteral("狀態"));
     m_editStatus->hide();
 
     auto* picture = new QLabel(this);
     picture->setPixmap(QPixmap(QStringLiteral(":/artwork/banner.png")));
+    picture->setAccessibleName(QStringLiteral("Lumo_遊戲下載器"));
     picture->setGeometry(0, 0, picture->pixmap().width(), picture->pixmap().height());
     picture->lower();
 }
 
-void CPackFetchDlg::OnInitDialog(const std::string& programFolder)
+void CPackFetchDlg::OnInitDialog(const std::string& defaultSaveFolder)
 {
     setWindowIcon(ProgramIcon());
     UseChineseTimeFormat();
     m_bEngineLog = true;
     m_bAlertLog = true;
 
-    SetSaveFolder(QString::fromStdString(m_settings.ReadSavePath(programFolder)));
+    SetSaveFolder(QString::fromStdString(m_settings.ReadSavePath(defaultSaveFolder)));
     m_editStatus->setFont(QFont(QStringLiteral("Courier"), 10));
 
     m_progress->SetRange(0, 100);
@@ -138,7 +142,8 @@ void CPackFetchDlg::OnBnClickedStart()
         if (m_bEngineActive)
             return;
         m_bEngineActive = true;
-        m_settings.WriteSavePath(m_strSavePath.toStdString());
+        if (const auto failure = m_settings.WriteSavePath(m_strSavePath.toStdString()))
+            AppendEngineLogA(*failure);
         m_btnStart->setText(QStringLiteral("暫停"));
         m_btnSaveFolder->setEnabled(false);
         m_editSavePath->setFocus();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileLocations.h"
 #include "SettingsFile.h"
 
 #include <DownloadEngine.h>
@@ -24,9 +25,9 @@ class QPushButton;
 // below, each of which lets the window handle its pending events.
 class CPackFetchDlg final : public QDialog, public EngineHost {
 public:
-    // `programFolder` (with its trailing "/") holds the settings file and is
-    // the save folder until another is chosen.
-    CPackFetchDlg(const std::string& programFolder, std::span<const char> torrentBytes);
+    // `locations` names the settings file and the save folder shown until
+    // another is chosen or stored.
+    CPackFetchDlg(const FileLocations& locations, std::span<const char> torrentBytes);
     ~CPackFetchDlg() override;
 
     // Shows `folder` as the save folder, as if chosen in the folder chooser.
@@ -60,7 +61,7 @@ protected:
 
 private:
     void CreateControls();
-    void OnInitDialog(const std::string& programFolder);
+    void OnInitDialog(const std::string& defaultSaveFolder);
     void OnBnClickedStart();
     void OnBnClickedSaveFolder();
     void OnClose();

@@ -8,6 +8,7 @@
 #include <OpenFolder.h>
 
 #include <QCoreApplication>
+#include <QIcon>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMetaObject>
@@ -16,6 +17,7 @@
 
 #include <chrono>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -94,8 +96,11 @@ bool CPackFetchDlg::AskYesNo(const std::string& caption, const std::string& text
 {
     QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(caption), QString::fromStdString(text),
                     QMessageBox::Yes | QMessageBox::No, this);
-    box.button(QMessageBox::Yes)->setText(QStringLiteral("是"));
-    box.button(QMessageBox::No)->setText(QStringLiteral("否"));
+    // Plain "是" and "否": no icons, which some desktop styles put on these buttons.
+    for (const auto& [button, label] : {std::pair(QMessageBox::Yes, "是"), std::pair(QMessageBox::No, "否")}) {
+        box.button(button)->setText(QString::fromUtf8(label));
+        box.button(button)->setIcon(QIcon());
+    }
     return box.exec() == QMessageBox::Yes;
 }
 

@@ -1,5 +1,6 @@
 #include "SettingsFile.h"
 
+#include <QSaveFile>
 #include <QSettings>
 #include <QString>
 
@@ -25,11 +26,20 @@ std::string SettingsFile::ReadSavePath(const std::string& fallback) const
     return settings.value(kSavePathKey).toString().left(kLongestValue).toStdString();
 }
 
-void SettingsFile::WriteSavePath(const std::string& savePath) const
+std::optional<std::string> SettingsFile::WriteSavePath(const std::string& savePath) const
 {
     QSettings settings = Open(m_path);
     settings.setValue(kSavePathKey, QString::fromStdString(savePath));
     settings.sync();
+    if (settings.status() == QSettings::NoError)
+        return std::nullopt;
+    // QSettings tells only that it failed. Its writer puts a temporary file
+    // beside the target and renames it; trying the same gives the system's reason.
+    QSaveFile probe(QString::fromStdString(m_path));
+    const QString reason = probe.open(QIODevice::WriteOnly) ? QStringLiteral("the file is not writable")
+                                                            : probe.errorString();
+    probe.cancelWriting();
+    return "cannot write the settings file " + m_path + ": " + reason.toStdString();
 }
 
 void SettingsFile::Delete() const

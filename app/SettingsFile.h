@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 // The settings file "download_save.ini", which remembers the save folder
@@ -14,8 +15,9 @@ public:
     // or the key is missing. An empty stored value stays empty.
     std::string ReadSavePath(const std::string& fallback) const;
 
-    // Stores the folder; a failed write is ignored.
-    void WriteSavePath(const std::string& savePath) const;
+    // Stores the folder. When it cannot, says so: the file's path and the
+    // system's reason, for the engine log.
+    std::optional<std::string> WriteSavePath(const std::string& savePath) const;
 
     // Deletes the file; a failure is ignored.
     void Delete() const;

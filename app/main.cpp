@@ -1,12 +1,15 @@
 #include "CPackFetchApp.h"
 #include "CommandLine.h"
+#include "FileLocations.h"
 #include "HeadlessHost.h"
+#include "ProgramNames.h"
 #include "SettingsFile.h"
 
 #include <ChineseLocale.h>
 #include <DownloadEngine.h>
 #include <EmbeddedTorrent.h>
 #include <ExecutableFolder.h>
+#include <ProgramIdentity.h>
 #include <QuitSignals.h>
 #include <TorrentSource.h>
 
@@ -18,9 +21,9 @@ namespace {
 int RunHeadless(const CommandLine& options)
 {
     UseChineseTimeFormat();
-    const std::string programFolder = ExecutableFolder();
-    const SettingsFile settings(programFolder + "download_save.ini");
-    const std::string savePath = options.savePath.value_or(settings.ReadSavePath(programFolder));
+    const FileLocations locations = ChooseFileLocations(ExecutableFolder());
+    const SettingsFile settings(locations.settingsFile);
+    const std::string savePath = options.savePath.value_or(settings.ReadSavePath(locations.defaultSaveFolder));
 
     try {
         LoadTorrentResource(EmbeddedTorrentBytes());
@@ -29,9 +32,10 @@ int RunHeadless(const CommandLine& options)
         return 1;
     }
 
-    settings.WriteSavePath(savePath);
     InstallQuitSignals();
     HeadlessHost host(options, savePath, settings);
+    if (const auto failure = settings.WriteSavePath(savePath))
+        host.AppendEngineLogA(*failure);
     DownloadEngine engine(host, EmbeddedTorrentBytes());
     engine.RunDownload();
     if (host.m_state == bt_default) {
@@ -56,6 +60,7 @@ bool HasDisplay()
 
 int main(int argc, char* argv[])
 {
+    SetProgramNames();
     const CommandLine options = ParseCommandLine(argc, argv);
     if (!options.error.empty()) {
         std::fprintf(stderr, "packfetch: %s\n%s", options.error.c_str(), kUsage);
@@ -66,7 +71,7 @@ int main(int argc, char* argv[])
         return 0;
     }
     if (options.version) {
-        std::printf("packfetch " PACKFETCH_VERSION "\nLumo_遊戲下載器, VellmarkTech\n");
+        std::printf("packfetch %s\nLumo_遊戲下載器, VellmarkTech\n", kProgramVersion);
         return 0;
     }
     if (options.headless || !HasDisplay())

@@ -1,6 +1,7 @@
 #!/bin/sh
 # The checked builds CI runs besides the quick suite: every test built with
-# AddressSanitizer and UndefinedBehaviorSanitizer, then the engine's session
+# AddressSanitizer and UndefinedBehaviorSanitizer (the package's tests aside:
+# the package holds the plain build), then the engine's session
 # tests and the real program's tests (signal handling) with ThreadSanitizer.
 # Each in its own build folder, every test in a private network namespace;
 # any report fails the run.
@@ -11,7 +12,7 @@ scripts/install-deps.sh
 PACKFETCH_BUILD_DIR=build-asan scripts/build.sh -DPACKFETCH_WERROR=ON -DPACKFETCH_SANITIZE=address,undefined
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 LSAN_OPTIONS=suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0 \
-  scripts/in-private-network.sh ctest --test-dir build-asan --output-on-failure --timeout 900
+  scripts/in-private-network.sh ctest --test-dir build-asan --output-on-failure --timeout 900 --label-exclude package
 
 # Not the storage-fault tests (SaveFolder/...): on a full disk libtorrent's
 # mapped-file I/O turns SIGBUS into an exception thrown from its signal

@@ -9,6 +9,7 @@
 #include <CTextProgressCtrl.h>
 #include <SettingsFile.h>
 
+#include <QAccessible>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -19,6 +20,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -35,7 +37,7 @@ protected:
 
     CPackFetchDlg& Open(std::span<const char> torrent)
     {
-        m_dialog = std::make_unique<CPackFetchDlg>(ProgramFolder(), torrent);
+        m_dialog = std::make_unique<CPackFetchDlg>(ChooseFileLocations(ProgramFolder()), torrent);
         return *m_dialog;
     }
 
@@ -82,6 +84,24 @@ TEST_F(PackFetchDlgTest, OpensWithTheStoredFolder)
     Settings().WriteSavePath("/srv/遊戲 下載\\Lumo");
     Open(kGarbageTorrent);
     EXPECT_EQ(PathBox()->text(), QStringLiteral("/srv/遊戲 下載\\Lumo"));
+}
+
+// A screen reader finds a name on every control, and the keyboard reaches the
+// three that take input in the window's order.
+TEST_F(PackFetchDlgTest, EveryControlIsNamedAndTabWalksTheWindowsOrder)
+{
+    CPackFetchDlg& dialog = Open(kGarbageTorrent);
+    dialog.show();
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(PathBox())->text(QAccessible::Name), QStringLiteral("存檔目錄"));
+    for (QWidget* control : dialog.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        EXPECT_FALSE(QAccessible::queryAccessibleInterface(control)->text(QAccessible::Name).isEmpty())
+            << control->objectName().toStdString();
+
+    std::vector<QWidget*> tabOrder;
+    for (QWidget* next = StartButton(); tabOrder.size() < 4; next = next->nextInFocusChain())
+        if (next->isVisible() && (next->focusPolicy() & Qt::TabFocus) != 0)
+            tabOrder.push_back(next);
+    EXPECT_EQ(tabOrder, (std::vector<QWidget*>{StartButton(), PathBox(), FolderButton(), StartButton()}));
 }
 
 // The chosen folder shows at once but is stored only by the start command.

@@ -1,3 +1,4 @@
+#include "support/SmallDisk.h"
 #include "support/TempDir.h"
 
 #include <SettingsFile.h>
@@ -66,17 +67,25 @@ TEST_F(SettingsFileTest, LongStoredValuesAreCutTo255Characters)
     EXPECT_EQ(m_settings.ReadSavePath(""), longFolder.substr(0, 255));
 }
 
-TEST_F(SettingsFileTest, DeleteRemovesTheFileAndAFailedWriteIsIgnored)
+TEST_F(SettingsFileTest, DeleteRemovesTheFile)
 {
     m_settings.WriteSavePath("/somewhere");
     m_settings.Delete();
     EXPECT_FALSE(std::filesystem::exists(m_settings.Path()));
     m_settings.Delete();
+}
 
-    WriteFile(m_dir / "not-a-folder", "");
-    const SettingsFile unwritable(m_dir / "not-a-folder/download_save.ini");
-    unwritable.WriteSavePath("/somewhere");
-    EXPECT_EQ(unwritable.ReadSavePath("fallback"), "fallback");
+// A failed write names the file and the system's reason, and stores nothing.
+TEST_F(SettingsFileTest, AFailedWriteSaysWhereAndWhy)
+{
+    SmallDisk disk(1 << 20);
+    ASSERT_TRUE(disk.mounted() && disk.Remount(1 << 20, true)) << "needs the right to mount (root)";
+    const SettingsFile onReadOnlyDisk(disk.path() + "/download_save.ini");
+    const std::optional<std::string> failure = onReadOnlyDisk.WriteSavePath("/somewhere");
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_NE(failure->find(onReadOnlyDisk.Path()), std::string::npos) << *failure;
+    EXPECT_NE(failure->find("Read-only file system"), std::string::npos) << *failure;
+    EXPECT_EQ(onReadOnlyDisk.ReadSavePath("fallback"), "fallback");
 }
 
 } // namespace

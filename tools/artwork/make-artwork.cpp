@@ -1,6 +1,7 @@
-// Paints the window's picture (600 x 260) and the program's icon (16, 32 and
-// 48 px) into PNG files: a gold light rising over dark hills, in the colours of
-// the progress bar beneath it. Deterministic: the same files on every run.
+// Paints the window's picture (600 x 260) and the program's icon (16 to 256
+// px, the sizes of the desktop's icon theme) into PNG files: a gold light
+// rising over dark hills, in the colours of the progress bar beneath it.
+// Deterministic: the same files on every run.
 //
 //   make-artwork OUTPUT_FOLDER
 #include <QDir>
@@ -163,7 +164,7 @@ int main(int argc, char** argv)
     }
     const QDir folder(QString::fromLocal8Bit(argv[1]));
     bool saved = Save(Banner(), folder.filePath(QStringLiteral("banner.png")));
-    for (const int size : {16, 32, 48})
+    for (const int size : {16, 24, 32, 48, 64, 128, 256})
         saved = Save(Icon(size), folder.filePath(QStringLiteral("packfetch-%1.png").arg(size))) && saved;
     return saved ? 0 : 1;
 }

@@ -34,10 +34,11 @@ int main(int argc, char** argv)
     const QString output = QString::fromLocal8Bit(argv[2]);
     const int percent = std::atoi(argv[3]);
 
-    // A program folder of its own, so no settings file of a real run is touched.
-    const QTemporaryDir programFolder;
-    CPackFetchDlg dialog(programFolder.path().toStdString() + "/", EmbeddedTorrentBytes());
-    dialog.SetSaveFolder(QString::fromLocal8Bit(argv[1]));
+    // A settings file of its own, so none of a real run is touched.
+    const QTemporaryDir settingsFolder;
+    const std::string saveFolder = argv[1];
+    CPackFetchDlg dialog({settingsFolder.filePath(QStringLiteral("download_save.ini")).toStdString(), saveFolder},
+                         EmbeddedTorrentBytes());
 
     const auto* bar = dialog.findChild<CTextProgressCtrl*>(QStringLiteral("m_progress"));
     const auto deadline = std::chrono::steady_clock::now() + kTimeout;
