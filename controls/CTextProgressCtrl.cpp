@@ -1,7 +1,9 @@
 #include "CTextProgressCtrl.h"
 
 #include "CMemDC2.h"
+#include "TextProgressAccessible.h"
 
+#include <QAccessible>
 #include <QFont>
 #include <QPalette>
 
@@ -28,6 +30,17 @@ CTextProgressCtrl::CTextProgressCtrl(QWidget* parent)
 {
     // Every pixel is painted here: no background fill before a paint.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    TextProgressAccessible::Install();
+}
+
+void CTextProgressCtrl::SetText(const QString& text)
+{
+    if (text == m_strText)
+        return;
+    m_strText = text;
+    // A screen reader follows the status line as the bar's name.
+    QAccessibleEvent changed(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
 }
 
 void CTextProgressCtrl::SetRange(int minimum, int maximum)
@@ -48,6 +61,10 @@ int CTextProgressCtrl::SetPos(int position)
         return -1;
     const int previous = m_nPos;
     m_nPos = position;
+    if (position != previous) {
+        QAccessibleValueChangeEvent changed(this, position);
+        QAccessible::updateAccessibility(&changed);
+    }
     const int doneWidth = DoneWidth();
     if (doneWidth != m_nBarWidth) {
         m_nBarWidth = doneWidth;

@@ -16,7 +16,8 @@ public:
     // pixels changes. Returns the previous position, or -1 (changing nothing)
     // while the control has no window yet.
     int SetPos(int position);
-    void SetText(const QString& text) { m_strText = text; }
+    // Stores the line shown over the bar; repainting is left to the caller.
+    void SetText(const QString& text);
     void SetBarColor(QColor colour) { m_crBar = colour; }
     void SetBgColor(QColor colour) { m_crBg = colour; }
     void SetBarTextColor(QColor colour) { m_crBarText = colour; }
@@ -24,6 +25,8 @@ public:
 
     const QString& Text() const { return m_strText; }
     int Pos() const { return m_nPos; }
+    int Minimum() const { return m_nMin; }
+    int Maximum() const { return m_nMax; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,5 +1,6 @@
 #include <CTextProgressCtrl.h>
 
+#include <QAccessible>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -87,6 +88,24 @@ TEST_F(TextProgressBar, SetPosReturnsThePreviousPositionOnlyOnceItHasAWindow)
 
     EXPECT_EQ(m_bar.SetPos(40), 0);
     EXPECT_EQ(m_bar.SetPos(57), 40);
+}
+
+// What a screen reader gets: a progress bar with its position as the value
+// and the status line as its name.
+TEST_F(TextProgressBar, IsAProgressBarToAssistiveTechnology)
+{
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(&m_bar);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->role(), QAccessible::ProgressBar);
+    EXPECT_EQ(bar->text(QAccessible::Name), QStringLiteral("進度"));
+
+    Paint(37, QStringLiteral("進度:37.00%"));
+    QAccessibleValueInterface* value = bar->valueInterface();
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->currentValue().toInt(), 37);
+    EXPECT_EQ(value->minimumValue().toInt(), 0);
+    EXPECT_EQ(value->maximumValue().toInt(), 100);
+    EXPECT_EQ(bar->text(QAccessible::Name), QStringLiteral("進度:37.00%"));
 }
 
 } // namespace
