@@ -3,6 +3,7 @@
 #include "CPackFetchDlg.h"
 
 #include "FileLocations.h"
+#include "SingleWindow.h"
 
 #include <EmbeddedTorrent.h>
 #include <ExecutableFolder.h>
@@ -32,7 +33,18 @@ CPackFetchApp::CPackFetchApp(int& argc, char** argv) : m_application(argc, argv)
 
 int CPackFetchApp::InitInstance(const std::optional<std::string>& saveFolder)
 {
+    SingleWindow singleWindow(SingleWindow::UserSocketPath());
+    if (singleWindow.HandedOver())
+        return 0;
     CPackFetchDlg dialog(ChooseFileLocations(ExecutableFolder()), EmbeddedTorrentBytes());
+    singleWindow.OnShowRequest([&dialog] {
+        // A window already closed is only saving its state before the program ends.
+        if (dialog.isHidden())
+            return;
+        dialog.showNormal();
+        dialog.raise();
+        dialog.activateWindow();
+    });
     if (saveFolder)
         dialog.SetSaveFolder(QString::fromStdString(*saveFolder));
 

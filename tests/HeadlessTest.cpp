@@ -110,17 +110,25 @@ TEST_F(Program, SecondCopyOnTheSameFolderStartsNothing)
 }
 
 // With a display (here Qt's offscreen platform) the program opens its window
-// and waits for the start command; SIGTERM closes it like the close box.
-TEST_F(Program, OpensTheWindowWithADisplayAndClosesOnSigterm)
+// and waits for the start command; a second start hands over to that window
+// and ends; SIGTERM closes it like the close box.
+TEST_F(Program, OpensOneWindowWithADisplayAndClosesOnSigterm)
 {
+    const std::string runtime = m_dir / "runtime";
+    fs::create_directory(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     Process program({m_program, "--save-path", m_saveFolder}, m_output);
-    unsetenv("QT_QPA_PLATFORM");
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!Handles(program.pid(), SIGTERM) && program.running() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_TRUE(Handles(program.pid(), SIGTERM)) << ReadFile(m_output);
+    EXPECT_EQ(Run({"--save-path", m_saveFolder}), 0);
+    EXPECT_TRUE(program.running());
+    unsetenv("QT_QPA_PLATFORM");
+    unsetenv("XDG_RUNTIME_DIR");
     program.signal(SIGTERM);
 
     EXPECT_EQ(program.wait(60), 0) << ReadFile(m_output);

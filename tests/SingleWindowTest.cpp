@@ -1,0 +1,74 @@
+// One window per user: a later copy hands over to the one that holds the
+// socket, and a socket left by a crashed copy is taken over.
+#include "support/TempDir.h"
+
+#include <SingleWindow.h>
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+// Lets the event loop run until `done` holds, at most a generous while.
+template <typename Condition>
+bool WaitFor(Condition done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done() && std::chrono::steady_clock::now() < deadline)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return done();
+}
+
+// What a copy killed while listening leaves behind: the socket file, with nobody on it.
+void LeaveStaleSocket(const std::string& path)
+{
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(fd, 1), 0);
+    close(fd);
+}
+
+class SingleWindowTest : public ::testing::Test {
+protected:
+    TempDir m_runtime;
+    const QString m_socket = QString::fromStdString(m_runtime / "window");
+};
+
+TEST_F(SingleWindowTest, ALaterCopyAsksTheFirstToShowItsWindowAndEnds)
+{
+    SingleWindow first(m_socket);
+    ASSERT_FALSE(first.HandedOver());
+    int showRequests = 0;
+    first.OnShowRequest([&] { ++showRequests; });
+
+    EXPECT_TRUE(SingleWindow(m_socket).HandedOver());
+    EXPECT_TRUE(SingleWindow(m_socket).HandedOver());
+    EXPECT_TRUE(WaitFor([&] { return showRequests == 2; })) << showRequests << " requests arrived";
+}
+
+TEST_F(SingleWindowTest, TheNextCopyHoldsTheWindowOnceTheFirstHasEnded)
+{
+    { const SingleWindow first(m_socket); }
+    const SingleWindow next(m_socket);
+    EXPECT_FALSE(next.HandedOver());
+    EXPECT_TRUE(SingleWindow(m_socket).HandedOver());
+}
+
+TEST_F(SingleWindowTest, ASocketLeftByACrashedCopyIsTakenOver)
+{
+    LeaveStaleSocket(m_socket.toStdString());
+    const SingleWindow taker(m_socket);
+    EXPECT_FALSE(taker.HandedOver());
+    EXPECT_TRUE(SingleWindow(m_socket).HandedOver());
+}
+
+} // namespace
