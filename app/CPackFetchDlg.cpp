@@ -50,6 +50,7 @@ CPackFetchDlg::CPackFetchDlg(const FileLocations& locations, std::span<const cha
     : QDialog(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowCloseButtonHint),
       m_settings(locations.settingsFile),
+      m_completionNotice([this] { OpenFolder(m_strSavePath.toStdString()); }),
       m_engine(*this, torrentBytes)
 {
     CreateControls();
@@ -192,6 +193,7 @@ void CPackFetchDlg::reject()
 void CPackFetchDlg::OnClose()
 {
     m_state = bt_quit;
+    m_dockProgress.Clear();
     std::this_thread::sleep_for(kCloseDelay);
     QDialog::reject();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CompletionNotice.h"
+#include "DockProgress.h"
 #include "FileLocations.h"
 #include "SettingsFile.h"
 
@@ -43,6 +45,7 @@ public:
     void AppendLog(const QString& text);
     void AppendEngineLog(const QString& text);
     void PumpMessage() override;
+    void Rest(std::chrono::milliseconds interval) override;
     std::string SavePathText() override;
     void ShowSeedingControls() override;
     bool AskYesNo(const std::string& caption, const std::string& text) override;
@@ -81,5 +84,7 @@ private:
     bool m_bAlertLog = false;
     bool m_bEngineActive = false; // RunDownload is on the stack
     QBasicTimer m_inactiveTimer;
+    DockProgress m_dockProgress;
+    CompletionNotice m_completionNotice;
     DownloadEngine m_engine;
 };

@@ -8,12 +8,14 @@
 #include <OpenFolder.h>
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QIcon>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 
 #include <chrono>
 #include <thread>
@@ -44,6 +46,10 @@ void CPackFetchDlg::ShowStatus(StatusReport report)
     m_progress->SetText(text);
     m_editStatus->setText(text);
     setWindowTitle(text);
+    if ((m_state == bt_running || m_state == bt_pause) && report.progress < 100.0f)
+        m_dockProgress.Show(report.progress);
+    else
+        m_dockProgress.Clear();
     m_progress->update();
     PumpMessage();
 }
@@ -81,6 +87,16 @@ void CPackFetchDlg::PumpMessage()
     QCoreApplication::processEvents(QEventLoop::AllEvents, kPumpBudgetMs);
 }
 
+// Answers whatever arrives while the engine rests, instead of leaving the
+// window deaf for the whole interval: a screen reader's questions and the
+// user's input get their answer at once.
+void CPackFetchDlg::Rest(std::chrono::milliseconds interval)
+{
+    QEventLoop rest;
+    QTimer::singleShot(interval, Qt::PreciseTimer, &rest, &QEventLoop::quit);
+    rest.exec();
+}
+
 std::string CPackFetchDlg::SavePathText()
 {
     return m_editSavePath->text().toStdString();
@@ -92,8 +108,12 @@ void CPackFetchDlg::ShowSeedingControls()
     m_editSavePath->setFocus();
 }
 
+// The engine's one question comes when the download is complete: a user
+// busy in another window also gets a desktop notification.
 bool CPackFetchDlg::AskYesNo(const std::string& caption, const std::string& text)
 {
+    if (!isActiveWindow())
+        m_completionNotice.Send(QString::fromStdString(caption), m_strSavePath);
     QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(caption), QString::fromStdString(text),
                     QMessageBox::Yes | QMessageBox::No, this);
     // Plain "是" and "否": no icons, which some desktop styles put on these buttons.

@@ -7,6 +7,6 @@
 void SetProgramNames()
 {
     QCoreApplication::setOrganizationName(QStringLiteral("VellmarkTechDownloader"));
-    QCoreApplication::setApplicationName(QStringLiteral("Lumo_Downloader"));
+    QCoreApplication::setApplicationName(QString::fromLatin1(kApplicationName));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(kProgramVersion));
 }

@@ -9,7 +9,6 @@
 #include <libtorrent/session.hpp>
 
 #include <chrono>
-#include <thread>
 
 namespace {
 
@@ -65,7 +64,7 @@ void DownloadEngine::PollLoop(lt::session& session, const lt::torrent_handle& ha
 {
     while (KeepsPolling(m_host.m_state)) {
         m_host.PumpMessage();
-        std::this_thread::sleep_for(kPassInterval);
+        m_host.Rest(kPassInterval);
         const bool sessionPaused = session.is_paused();
 
         if (m_host.m_state == bt_pause) {

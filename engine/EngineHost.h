@@ -3,7 +3,9 @@
 #include "BtState.h"
 #include "StatusReport.h"
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 // Everything the engine needs of the window it runs in. The dialog implements
 // it, and so do the headless host and the tests.
@@ -23,6 +25,11 @@ public:
 
     // Lets the host handle one pending event (user input, a repaint, a signal).
     virtual void PumpMessage() = 0;
+
+    // The engine's rest between two passes of its loop. By default the thread
+    // sleeps; a window keeps answering its events meanwhile (the user, the
+    // screen reader), which reach the engine through m_state as in a pump step.
+    virtual void Rest(std::chrono::milliseconds interval) { std::this_thread::sleep_for(interval); }
 
     // The save folder exactly as the path box shows it (UTF-8).
     virtual std::string SavePathText() = 0;

@@ -1,0 +1,157 @@
+// What the window tells the desktop over D-Bus: the dock's progress and the
+// notification of a completed download, on a session bus of the test's own
+// with a stand-in notification server.
+#include "support/Process.h"
+#include "support/TempDir.h"
+
+#include <CompletionNotice.h>
+#include <DockProgress.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QVariantMap>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+template <typename Condition>
+bool WaitFor(Condition done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done() && std::chrono::steady_clock::now() < deadline)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return done();
+}
+
+// Answers Notify as a desktop's notification server does, keeping each call.
+class NotificationServer : public QDBusVirtualObject {
+public:
+    static constexpr uint kId = 7;
+
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+    {
+        if (message.member() != QLatin1String("Notify"))
+            return false;
+        m_calls.push_back(message.arguments());
+        connection.send(message.createReply(QVariantList{kId}));
+        return true;
+    }
+
+    std::vector<QVariantList> m_calls;
+};
+
+// Keeps every dock update the bus carries.
+class DockListener : public QObject {
+    Q_OBJECT
+
+public:
+    std::vector<QVariantList> m_updates;
+
+public slots:
+    void OnUpdate(const QString& entry, const QVariantMap& properties)
+    {
+        m_updates.push_back({entry, properties.value(QStringLiteral("progress")),
+                             properties.value(QStringLiteral("progress-visible"))});
+    }
+};
+
+class DesktopNoticesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::string socket = m_dir / "bus";
+        m_daemon = std::make_unique<Process>(
+            std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--address=unix:path=" + socket},
+            m_dir / "dbus.log");
+        ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(socket); })) << ReadFile(m_dir / "dbus.log");
+        m_address = QString::fromStdString("unix:path=" + socket);
+    }
+
+    void TearDown() override
+    {
+        for (const QString& name : m_connections)
+            QDBusConnection::disconnectFromBus(name);
+    }
+
+    QDBusConnection Connect(const QString& name)
+    {
+        m_connections.push_back(name);
+        return QDBusConnection::connectToBus(m_address, name);
+    }
+
+    TempDir m_dir;
+    std::unique_ptr<Process> m_daemon;
+    QString m_address;
+    std::vector<QString> m_connections;
+};
+
+TEST_F(DesktopNoticesTest, TheDockHearsEachTenthOfAPercentAndTheClearing)
+{
+    DockListener listener;
+    QDBusConnection monitor = Connect(QStringLiteral("dock-listener"));
+    ASSERT_TRUE(monitor.connect(QString(), QString(), QStringLiteral("com.canonical.Unity.LauncherEntry"),
+                                QStringLiteral("Update"), &listener, SLOT(OnUpdate(QString, QVariantMap))));
+    {
+        DockProgress dock(Connect(QStringLiteral("program")));
+        dock.Show(12.34f);
+        dock.Show(12.3401f); // the same tenth of a percent: nothing new to show
+        dock.Show(57.0f);
+    } // a closing program takes its progress off the dock
+
+    const QString entry = QStringLiteral("application://com.vellmarktech.PackFetch.desktop");
+    ASSERT_TRUE(WaitFor([&] { return listener.m_updates.size() >= 3; }));
+    EXPECT_EQ(listener.m_updates, (std::vector<QVariantList>{{entry, 0.123, true}, {entry, 0.57, true},
+                                                              {entry, 0.0, false}}));
+}
+
+TEST_F(DesktopNoticesTest, TheNotificationIsATransferCompleteWhoseActionOpensTheFolder)
+{
+    NotificationServer server;
+    QDBusConnection serverBus = Connect(QStringLiteral("notification-server"));
+    ASSERT_TRUE(serverBus.registerService(QStringLiteral("org.freedesktop.Notifications")));
+    ASSERT_TRUE(serverBus.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"), &server));
+
+    int folderOpened = 0;
+    CompletionNotice notice([&] { ++folderOpened; }, Connect(QStringLiteral("program")));
+    notice.Send(QStringLiteral("下載完成"), QStringLiteral("/home/user/下載"));
+    ASSERT_TRUE(WaitFor([&] { return !server.m_calls.empty(); }));
+
+    const QVariantList& call = server.m_calls.front();
+    ASSERT_EQ(call.size(), 8);
+    EXPECT_EQ(call[3].toString(), QStringLiteral("下載完成"));
+    EXPECT_EQ(call[4].toString(), QStringLiteral("/home/user/下載"));
+    EXPECT_TRUE(call[5].toStringList().contains(QStringLiteral("open-folder")));
+    const QVariantMap hints = qdbus_cast<QVariantMap>(call[6]);
+    EXPECT_EQ(hints.value(QStringLiteral("category")).toString(), QStringLiteral("transfer.complete"));
+    EXPECT_EQ(hints.value(QStringLiteral("desktop-entry")).toString(), QStringLiteral("com.vellmarktech.PackFetch"));
+
+    // Another program's notification is none of ours; a click on ours opens
+    // the folder. The bus keeps the order of what the server sends: its
+    // answer with our id comes before these.
+    auto invoke = [&](uint id) {
+        QDBusMessage invoked = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
+                                                          QStringLiteral("org.freedesktop.Notifications"),
+                                                          QStringLiteral("ActionInvoked"));
+        invoked << id << QStringLiteral("open-folder");
+        serverBus.send(invoked);
+    };
+    invoke(NotificationServer::kId + 1);
+    invoke(NotificationServer::kId);
+    ASSERT_TRUE(WaitFor([&] { return folderOpened > 0; }));
+    EXPECT_EQ(folderOpened, 1);
+}
+
+} // namespace
+
+#include "DesktopNoticesTest.moc"
