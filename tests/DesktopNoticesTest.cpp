@@ -1,37 +1,26 @@
 // What the window tells the desktop over D-Bus: the dock's progress and the
 // notification of a completed download, on a session bus of the test's own
 // with a stand-in notification server.
+#include "support/EventsUntil.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
 
 #include <CompletionNotice.h>
 #include <DockProgress.h>
 
-#include <QCoreApplication>
-#include <QDBusConnection>
 #include <QDBusArgument>
+#include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
 #include <QVariantMap>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <memory>
-#include <thread>
 #include <vector>
 
 namespace {
-
-template <typename Condition>
-bool WaitFor(Condition done)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done() && std::chrono::steady_clock::now() < deadline)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    return done();
-}
 
 // Answers Notify as a desktop's notification server does, keeping each call.
 class NotificationServer : public QDBusVirtualObject {
@@ -74,7 +63,7 @@ protected:
         m_daemon = std::make_unique<Process>(
             std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--address=unix:path=" + socket},
             m_dir / "dbus.log");
-        ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(socket); })) << ReadFile(m_dir / "dbus.log");
+        ASSERT_TRUE(ProcessEventsUntil([&] { return std::filesystem::exists(socket); })) << ReadFile(m_dir / "dbus.log");
         m_address = QString::fromStdString("unix:path=" + socket);
     }
 
@@ -110,7 +99,7 @@ TEST_F(DesktopNoticesTest, TheDockHearsEachTenthOfAPercentAndTheClearing)
     } // a closing program takes its progress off the dock
 
     const QString entry = QStringLiteral("application://com.vellmarktech.PackFetch.desktop");
-    ASSERT_TRUE(WaitFor([&] { return listener.m_updates.size() >= 3; }));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return listener.m_updates.size() >= 3; }));
     EXPECT_EQ(listener.m_updates, (std::vector<QVariantList>{{entry, 0.123, true}, {entry, 0.57, true},
                                                               {entry, 0.0, false}}));
 }
@@ -125,7 +114,7 @@ TEST_F(DesktopNoticesTest, TheNotificationIsATransferCompleteWhoseActionOpensThe
     int folderOpened = 0;
     CompletionNotice notice([&] { ++folderOpened; }, Connect(QStringLiteral("program")));
     notice.Send(QStringLiteral("下載完成"), QStringLiteral("/home/user/下載"));
-    ASSERT_TRUE(WaitFor([&] { return !server.m_calls.empty(); }));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !server.m_calls.empty(); }));
 
     const QVariantList& call = server.m_calls.front();
     ASSERT_EQ(call.size(), 8);
@@ -148,7 +137,7 @@ TEST_F(DesktopNoticesTest, TheNotificationIsATransferCompleteWhoseActionOpensThe
     };
     invoke(NotificationServer::kId + 1);
     invoke(NotificationServer::kId);
-    ASSERT_TRUE(WaitFor([&] { return folderOpened > 0; }));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return folderOpened > 0; }));
     EXPECT_EQ(folderOpened, 1);
 }
 

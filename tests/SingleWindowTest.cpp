@@ -1,29 +1,17 @@
 // One window per user: a later copy hands over to the one that holds the
 // socket, and a socket left by a crashed copy is taken over.
+#include "support/EventsUntil.h"
 #include "support/TempDir.h"
 
 #include <SingleWindow.h>
 
-#include <QCoreApplication>
-
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 namespace {
-
-// Lets the event loop run until `done` holds, at most a generous while.
-template <typename Condition>
-bool WaitFor(Condition done)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done() && std::chrono::steady_clock::now() < deadline)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    return done();
-}
 
 // What a copy killed while listening leaves behind: the socket file, with nobody on it.
 void LeaveStaleSocket(const std::string& path)
@@ -52,7 +40,7 @@ TEST_F(SingleWindowTest, ALaterCopyAsksTheFirstToShowItsWindowAndEnds)
 
     EXPECT_TRUE(SingleWindow(m_socket).HandedOver());
     EXPECT_TRUE(SingleWindow(m_socket).HandedOver());
-    EXPECT_TRUE(WaitFor([&] { return showRequests == 2; })) << showRequests << " requests arrived";
+    EXPECT_TRUE(ProcessEventsUntil([&] { return showRequests == 2; })) << showRequests << " requests arrived";
 }
 
 TEST_F(SingleWindowTest, TheNextCopyHoldsTheWindowOnceTheFirstHasEnded)
