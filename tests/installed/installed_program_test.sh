@@ -8,6 +8,9 @@
 #
 #   installed_program_test.sh PACKAGE.deb
 set -eu
+# Installing needs the real root; in a user namespace of an ordinary user it cannot run.
+[ -w /var/lib/dpkg/status ] || { echo "skipped: installing a package needs root"; exit 77; }
+[ -f "$1" ] || { echo "no package at $1: run scripts/package.sh first" >&2; exit 1; }
 package=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
@@ -26,7 +29,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-[ -f "$package" ] || fail "no package at $1: run scripts/package.sh first"
 # Offline: every dependency is on the machine already, so apt only unpacks.
 dpkg -r packfetch > /dev/null 2>&1 || true
 apt-get install -y -qq --no-install-recommends "$package" > "$work/apt.log" 2>&1 || fail "apt-get install failed" "$work/apt.log"
