@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <string_view>
 
 namespace {
 
@@ -20,10 +21,15 @@ std::string& FormatFixed(float value, int width, int precision)
     std::string& slot = ring[next];
     next = (next + 1) % kRingSize;
 
-    char printed[kSlotLength + 1];
-    const int length = std::snprintf(printed, sizeof printed, "%*.*f", width, precision,
-                                     static_cast<double>(value));
-    slot.assign(printed, static_cast<std::size_t>(std::clamp(std::min(length, width), 0, kSlotLength)));
+    // std::to_chars, unlike printf, ignores the C locale, which a desktop
+    // session sets to one with a decimal comma in many languages.
+    char digits[64];
+    const auto printed = std::to_chars(std::begin(digits), std::end(digits), static_cast<double>(value),
+                                       std::chars_format::fixed, precision);
+    const std::string_view number(digits, printed.ec == std::errc{} ? printed.ptr - digits : 0);
+    slot.assign(static_cast<std::size_t>(std::max(width - static_cast<int>(number.size()), 0)), ' ');
+    slot.append(number);
+    slot.resize(std::min(slot.size(), static_cast<std::size_t>(std::clamp(width, 0, kSlotLength))));
     return slot;
 }
 

@@ -7,8 +7,9 @@
 // into a ring of 20 strings shared by the whole process, so a result stays
 // valid until 20 further calls have reused its slot. Window thread only.
 
-// `value` printed with "%*.*f", then cut (not rounded) to at most `width`
-// characters: FormatFixed(12.345f, 4, 3) is "12.3", FormatFixed(123.456f, 4, 3) "123.".
+// `value` printed as "%*.*f" prints it in the "C" locale, then cut (not
+// rounded) to at most `width` characters: FormatFixed(12.345f, 4, 3) is
+// "12.3", FormatFixed(123.456f, 4, 3) "123.". The decimal point is always ".".
 std::string& FormatFixed(float value, int width, int precision);
 
 // A byte count or rate in decimal units with a four-character number:

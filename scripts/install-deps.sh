@@ -31,9 +31,13 @@ if [ -n "$missing" ]; then
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing
 fi
 
-# The log's time stamps use the Traditional Chinese locale.
-if ! locale -a 2>/dev/null | grep -qi '^zh_TW\.utf-\?8$'; then
-  as_root sed -i 's/^# *\(zh_TW.UTF-8 UTF-8\)/\1/' /etc/locale.gen
-  grep -q '^zh_TW.UTF-8 UTF-8' /etc/locale.gen || echo 'zh_TW.UTF-8 UTF-8' | as_root tee -a /etc/locale.gen >/dev/null
-  as_root locale-gen
-fi
+# The log's time stamps use the Traditional Chinese locale; the tests also
+# run the status line under a German one, which writes a decimal comma.
+generate=""
+for wanted in zh_TW de_DE; do
+  locale -a 2>/dev/null | grep -qi "^$wanted\.utf-\?8$" && continue
+  as_root sed -i "s/^# *\($wanted.UTF-8 UTF-8\)/\1/" /etc/locale.gen
+  grep -q "^$wanted.UTF-8 UTF-8" /etc/locale.gen || echo "$wanted.UTF-8 UTF-8" | as_root tee -a /etc/locale.gen >/dev/null
+  generate=yes
+done
+[ -z "$generate" ] || as_root locale-gen

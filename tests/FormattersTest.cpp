@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <string>
+
 namespace {
 
 struct FixedCase {
@@ -23,6 +26,19 @@ TEST(FormatFixed, CutsToWidthWithoutRounding)
     };
     for (const auto& c : cases)
         EXPECT_EQ(FormatFixed(c.value, c.width, c.precision), c.expected) << c.value;
+}
+
+// The window's toolkit applies the user's locale to the C library; a German or
+// French one must not turn the status line's "1.23MB" into "1,23MB".
+TEST(FormatFixed, KeepsTheDecimalPointUnderALocaleWithADecimalComma)
+{
+    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr) << "scripts/install-deps.sh generates de_DE.UTF-8";
+    const std::string fixed = FormatFixed(12.345f, 4, 3);
+    const std::string size = FormatSize(5051431151.0f);
+    std::setlocale(LC_NUMERIC, previous.c_str());
+    EXPECT_EQ(fixed, "12.3");
+    EXPECT_EQ(size, "5.05GB");
 }
 
 TEST(FormatSize, DecimalUnitsWithAFourCharacterNumber)
