@@ -13,8 +13,12 @@ void OpenFolderInFileBrowser(const std::string& folder)
     // and we wait only for the short-lived middle process.
     const pid_t middle = fork();
     if (middle == 0) {
-        if (fork() == 0)
+        if (fork() == 0) {
+            // libtorrent opens its sockets without close-on-exec: the browser
+            // must not keep our listen port and files open after we exit.
+            closefrom(STDERR_FILENO + 1);
             execvp(argv[0], argv);
+        }
         _exit(0);
     }
     if (middle > 0)
