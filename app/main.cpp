@@ -42,6 +42,10 @@ int RunHeadless(const CommandLine& options)
         std::fprintf(stderr, "packfetch: the download could not start: %s\n", host.LastEngineLogLine().c_str());
         return 1;
     }
+    if (engine.Failed()) {
+        std::fprintf(stderr, "packfetch: the download stopped on an error: %s\n", host.LastEngineLogLine().c_str());
+        return 1;
+    }
     return 0;
 }
 

@@ -25,6 +25,7 @@ void DownloadEngine::RunDownload()
 {
     if (m_host.m_state != bt_default)
         return;
+    m_failed = false;
     m_host.ShowStatus({"啟動下載程式中......", 0.0f});
     m_host.PumpMessage();
 
@@ -54,6 +55,7 @@ void DownloadEngine::RunDownload()
         PollLoop(session, *handle, alerts);
         ShutDownEngine(session, *handle, SessionStatePath, alerts);
     } catch (const std::exception& e) {
+        m_failed = true;
         m_host.AppendEngineLogA("exception..................(545)");
         m_host.AppendEngineLogA(e.what());
     }

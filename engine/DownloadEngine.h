@@ -28,6 +28,10 @@ public:
     // not be added, bt_finish otherwise.
     void RunDownload();
 
+    // True when the last run was ended by an error it could not handle (the
+    // exception guard), which the engine log names.
+    bool Failed() const { return m_failed; }
+
     // Logs one alert and acts on a finished torrent, saved resume data or a
     // failed resume save; storage failures and corrupt data reach the engine log.
     void HandleAlert(const lt::alert* alert);
@@ -54,4 +58,5 @@ private:
     std::string m_lastFileError; // the system's message for the last failed file access
     std::chrono::seconds m_resumeSaveInterval{60};
     std::chrono::steady_clock::time_point m_lastResumeSave;
+    bool m_failed = false;
 };

@@ -1,6 +1,7 @@
 #include "QuitSignals.h"
 
 #include <csignal>
+#include <initializer_list>
 
 namespace {
 
@@ -18,8 +19,9 @@ void InstallQuitSignals()
     struct sigaction action {};
     action.sa_handler = NoteQuitRequest;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    // SIGHUP: the terminal the program runs in was closed.
+    for (const int number : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(number, &action, nullptr);
 }
 
 bool TakeQuitRequest()

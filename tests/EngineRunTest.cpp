@@ -10,6 +10,9 @@
 
 #include <libtorrent/add_torrent_params.hpp>
 #include <libtorrent/read_resume_data.hpp>
+
+#include <stdexcept>
+#include <utility>
 #include <libtorrent/write_resume_data.hpp>
 
 #include <gtest/gtest.h>
@@ -326,6 +329,31 @@ TEST_F(EngineRun, CloseDuringStartUpEndsTheRunBeforeItDownloads)
     EXPECT_EQ(host.m_state, bt_finish);
     EXPECT_TRUE(host.EngineLogHas("closing session.................(540)"));
     EXPECT_TRUE(fs::exists(File("download.ses_state")));
+}
+
+// An error nothing else handles ends the run through the guard, which says so:
+// a caller in a terminal turns it into a failing exit status.
+TEST_F(EngineRun, AnUnhandledErrorEndsTheRunAsAFailure)
+{
+    LocalSwarm swarm;
+    ScriptedHost host(SavePath());
+    bool thrown = false;
+    host.onPump = [&thrown](ScriptedHost& self) {
+        if (self.m_state == bt_running && !std::exchange(thrown, true))
+            throw std::runtime_error("the disk went away");
+    };
+    DownloadEngine engine(host, swarm.torrentBytes());
+    engine.RunDownload();
+
+    EXPECT_TRUE(engine.Failed());
+    EXPECT_EQ(host.m_state, bt_finish);
+    EXPECT_TRUE(host.EngineLogHas("exception..................(545)")) << host.Transcript();
+    EXPECT_EQ(host.engineLog.back(), "the disk went away");
+
+    host.m_state = bt_default;
+    host.onPump = [](ScriptedHost& self) { self.m_state = bt_quit; };
+    engine.RunDownload();
+    EXPECT_FALSE(engine.Failed()) << "a later run that ends as asked is no failure";
 }
 
 TEST_F(EngineRun, DoesNothingUnlessIdle)

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -71,20 +72,27 @@ TEST_F(Program, AnswersHelpVersionAndBadArguments)
     EXPECT_EQ(Run({"--headless", "--save-path"}), 2);
 }
 
-TEST_F(Program, InterruptSavesProgressAndExitsCleanly)
+// Ctrl-C, a stop (SIGTERM, as at a logout) and a closed terminal (SIGHUP)
+// all end the program the way the user closes it.
+TEST_F(Program, StopSignalsSaveProgressAndExitCleanly)
 {
     if (!InPrivateNetwork())
         GTEST_FAIL() << "run the tests inside a private network namespace (scripts/in-private-network.sh)";
-    Process program({m_program, "--headless", "--verbose", "--save-path", m_saveFolder}, m_output);
-    ASSERT_TRUE(WaitForOutput(m_output, "(402)")) << ReadFile(m_output);
-    program.signal(SIGINT);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        const std::string saveFolder = m_dir / ("save-" + std::to_string(signal));
+        const std::string output = m_dir / ("output-" + std::to_string(signal));
+        Process program({m_program, "--headless", "--verbose", "--save-path", saveFolder}, output);
+        ASSERT_TRUE(WaitForOutput(output, "(402)")) << ReadFile(output);
+        program.signal(signal);
 
-    EXPECT_EQ(program.wait(60), 0) << ReadFile(m_output);
-    EXPECT_TRUE(OutputHas("closing session.................(540)"));
-    EXPECT_TRUE(fs::exists(m_saveFolder + "/download.ses_state"));
-    EXPECT_TRUE(fs::exists(m_saveFolder + "/Lumo_Demo_Installer.zip.resume"));
-    EXPECT_NE(ReadFile(m_dir / "download_save.ini").find("SavePath=" + m_saveFolder), std::string::npos)
-        << "the start remembers the save folder";
+        EXPECT_EQ(program.wait(60), 0) << ReadFile(output);
+        EXPECT_NE(ReadFile(output).find("closing session.................(540)"), std::string::npos);
+        EXPECT_TRUE(fs::exists(saveFolder + "/download.ses_state"));
+        EXPECT_TRUE(fs::exists(saveFolder + "/Lumo_Demo_Installer.zip.resume"));
+        EXPECT_NE(ReadFile(m_dir / "download_save.ini").find("SavePath=" + saveFolder), std::string::npos)
+            << "the start remembers the save folder";
+    }
 }
 
 // A second copy on the same save folder starts nothing and says why; the lock
