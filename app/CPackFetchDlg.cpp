@@ -5,6 +5,7 @@
 #include <ChineseLocale.h>
 #include <CTextProgressCtrl.h>
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QIcon>
 #include <QLabel>
@@ -184,6 +185,11 @@ void CPackFetchDlg::OnBnClickedSaveFolder()
 
 void CPackFetchDlg::reject()
 {
+    // A close from outside (a stop signal) may come while the question or the
+    // folder chooser is open over the window: they give way as if cancelled.
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QDialog*>(window); box != nullptr && box != this && box->isVisible())
+            box->reject();
     OnClose();
 }
 

@@ -66,5 +66,7 @@ void DownloadEngine::CompleteDownload(const lt::torrent_handle& handle)
     if (m_host.AskYesNo("下載完成", "檔案已經下載完成，是否要打開下載目錄？"))
         m_host.OpenFolder(m_host.SavePathText());
     m_host.DeleteSettingsFile();
-    m_host.m_state = bt_finish;
+    // A close while the question was open is kept, so that it ends the run.
+    if (m_host.m_state != bt_quit)
+        m_host.m_state = bt_finish;
 }

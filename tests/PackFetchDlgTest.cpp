@@ -11,6 +11,7 @@
 
 #include <QAccessible>
 #include <QFileDialog>
+#include <QMetaObject>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -189,6 +190,26 @@ TEST_F(PackFetchDlgTest, DownloadsPausesContinuesCompletesAndCloses)
     EXPECT_EQ(user.Run(), "");
     EXPECT_TRUE(swarm.PayloadMatches(SaveFile(swarm.name())));
     EXPECT_TRUE(fs::exists(SaveFile("download.ses_state")));
+}
+
+// A close from outside while the completion question is open (SIGTERM at a
+// logout closes the window this way): the question gives way as "否", and
+// the program ends after saving instead of seeding on unseen.
+TEST_F(PackFetchDlgTest, ACloseWhileTheQuestionIsOpenEndsTheProgram)
+{
+    LocalSwarm swarm;
+    OpenSavingToTempFolder(swarm.torrentBytes());
+    DialogUser user(*m_dialog);
+    user.Then("the dialog", [] { return true; }, [&] { ClickLater(StartButton()); })
+        .Then("the completion question", [] { return ActiveModal<QMessageBox>() != nullptr; },
+              [&] { QMetaObject::invokeMethod(m_dialog.get(), &QWidget::close, Qt::QueuedConnection); });
+    // The dialog ends only once the engine has returned.
+    EXPECT_EQ(user.Run(), "");
+    EXPECT_FALSE(m_dialog->isVisible());
+    EXPECT_EQ(ActiveModal<QMessageBox>(), nullptr);
+    EXPECT_FALSE(fs::exists(Settings().Path())) << "the question was answered";
+    EXPECT_TRUE(fs::exists(SaveFile("download.ses_state")));
+    EXPECT_TRUE(EngineLog().contains(QStringLiteral("(540)")));
 }
 
 // Esc closes like the close box: the window goes, and exec() returns only
