@@ -22,16 +22,18 @@ std::optional<lt::torrent_handle> DownloadEngine::AddEmbeddedTorrent(lt::session
     m_totalSize = torrent->total_size();
     m_host.AppendEngineLogA("download_filename : " + download_filename + "..............(388)");
 
-    const std::string resumeLoadPath = ResumeLoadPath(save_path_str, download_filename);
-    m_host.AppendEngineLogA("filename:" + resumeLoadPath + "..............(394)");
-
+    // The first resume file that is this torrent's, newest first.
     lt::add_torrent_params params;
-    std::vector<char> resume;
     lt::error_code ec;
-    if (load_file(resumeLoadPath, resume, ec) == 0)
-        params = DecodeResume(resume, *torrent, ec);
-    if (ec)
+    for (const std::string& resumeLoadPath : ResumeLoadPaths(save_path_str, download_filename)) {
+        m_host.AppendEngineLogA("filename:" + resumeLoadPath + "..............(394)");
+        std::vector<char> resume;
+        if (load_file(resumeLoadPath, resume, ec) == 0)
+            params = DecodeResume(resume, *torrent, ec);
+        if (!ec)
+            break;
         m_host.AppendEngineLogA(ec.message() + "..............ec load_file error (402)");
+    }
 
     params.ti = torrent;
     params.save_path = save_path_str;

@@ -1,6 +1,8 @@
 #include "TorrentSource.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <utility>
 
 std::string download_filename;
 
@@ -24,12 +26,22 @@ std::string ResumeSavePath(const std::string& savePath, const std::string& name)
     return ResumePath(savePath, name, ".resume");
 }
 
-std::string ResumeLoadPath(const std::string& savePath, const std::string& name)
+std::vector<std::string> ResumeLoadPaths(const std::string& savePath, const std::string& name)
 {
     const std::string fastResume = ResumePath(savePath, name, ".fastresume");
-    const std::string ownResume = ResumeSavePath(savePath, name);
-    std::error_code ec;
-    if (!std::filesystem::exists(fastResume, ec) && std::filesystem::exists(ownResume, ec))
-        return ownResume;
-    return fastResume;
+    std::vector<std::pair<std::filesystem::file_time_type, std::string>> found;
+    for (const std::string& path : {fastResume, ResumeSavePath(savePath, name)}) {
+        std::error_code ec;
+        const auto written = std::filesystem::last_write_time(path, ec);
+        if (!ec)
+            found.emplace_back(written, path);
+    }
+    if (found.empty())
+        return {fastResume};
+    // Newest first; of two as old, the ".fastresume" as before.
+    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<std::string> paths;
+    for (auto& [written, path] : found)
+        paths.push_back(std::move(path));
+    return paths;
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 // The torrent's name, set when the torrent is loaded; the status lines and the
 // completion message show it.
@@ -20,6 +21,8 @@ std::shared_ptr<lt::torrent_info> LoadTorrentResource(std::span<const char> byte
 // The resume file written on the way out: "<save path>/<name>.resume".
 std::string ResumeSavePath(const std::string& savePath, const std::string& name);
 
-// The resume file read at start-up: "<name>.fastresume" in the save folder when
-// it exists, otherwise the "<name>.resume" that the way out writes.
-std::string ResumeLoadPath(const std::string& savePath, const std::string& name);
+// The resume files to try at start-up, newest first: "<name>.fastresume" and
+// the "<name>.resume" that the way out writes, those that exist in the save
+// folder; when neither does, the ".fastresume" alone. The newest wins because
+// a stale one would make the next start check or fetch again what is on disk.
+std::vector<std::string> ResumeLoadPaths(const std::string& savePath, const std::string& name);

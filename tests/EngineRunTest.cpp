@@ -152,13 +152,17 @@ TEST_F(EngineRun, QuitMidDownloadSavesResumeDataAndTheNextRunContinuesWithoutRec
         EXPECT_TRUE(fs::exists(File("download.ses_state")));
     }
 
+    // A newer ".fastresume" that is not this torrent's is passed over for the
+    // ".resume" (of two that are, the newer would win).
+    WriteFile(File(swarm.name() + ".fastresume"), "not resume data");
+    fs::last_write_time(File(swarm.name() + ".fastresume"), fs::file_time_type::clock::now() + std::chrono::hours(1));
+
     ScriptedHost host(SavePath());
     host.onPump = QuitWhenSeeding;
     DownloadEngine(host, swarm.torrentBytes()).RunDownload();
 
     ASSERT_FALSE(host.timedOut) << host.Transcript();
     EXPECT_TRUE(host.EngineLogHas("filename:" + File(swarm.name() + ".resume") + "..............(394)"));
-    EXPECT_FALSE(host.EngineLogHas("(402)")) << host.Transcript();
     EXPECT_FALSE(host.AlertLogHas("now state:checking_files")) << host.Transcript();
     const auto firstProgress = std::find_if(host.statuses.begin(), host.statuses.end(), [](const StatusReport& s) {
         return s.text.starts_with("進度:");

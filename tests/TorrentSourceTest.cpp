@@ -5,7 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
 namespace {
+
+namespace fs = std::filesystem;
 
 TEST(LoadTorrentResource, RejectsBytesThatAreNotAMetainfoFile)
 {
@@ -14,17 +21,27 @@ TEST(LoadTorrentResource, RejectsBytesThatAreNotAMetainfoFile)
         EXPECT_THROW(LoadTorrentResource(bytes), std::exception) << bytes;
 }
 
-TEST(ResumeLoadPath, PrefersFastresumeAndFallsBackToOurOwnResumeFile)
+TEST(ResumeLoadPaths, TheNewestFirst)
 {
     TempDir dir;
     const std::string folder = dir.path().string();
-    EXPECT_EQ(ResumeLoadPath(folder, "x.zip"), dir / "x.zip.fastresume") << "nothing there yet";
+    const std::string fast = dir / "x.zip.fastresume";
+    const std::string own = dir / "x.zip.resume";
+    using Paths = std::vector<std::string>;
+    EXPECT_EQ(ResumeLoadPaths(folder, "x.zip"), Paths{fast}) << "nothing there yet";
 
-    WriteFile(dir / "x.zip.resume", "d");
-    EXPECT_EQ(ResumeLoadPath(folder, "x.zip"), dir / "x.zip.resume");
+    WriteFile(own, "d");
+    EXPECT_EQ(ResumeLoadPaths(folder, "x.zip"), Paths{own});
 
-    WriteFile(dir / "x.zip.fastresume", "d");
-    EXPECT_EQ(ResumeLoadPath(folder, "x.zip"), dir / "x.zip.fastresume");
+    WriteFile(fast, "d");
+    const auto now = fs::file_time_type::clock::now();
+    fs::last_write_time(own, now);
+    fs::last_write_time(fast, now);
+    EXPECT_EQ(ResumeLoadPaths(folder, "x.zip"), (Paths{fast, own})) << "as old as each other";
+    fs::last_write_time(fast, now - std::chrono::hours(1));
+    EXPECT_EQ(ResumeLoadPaths(folder, "x.zip"), (Paths{own, fast})) << "a stale .fastresume";
+    fs::last_write_time(own, now - std::chrono::hours(2));
+    EXPECT_EQ(ResumeLoadPaths(folder, "x.zip"), (Paths{fast, own}));
 }
 
 TEST(TorrentStateName, NamesLibtorrentsStateNumbers)
