@@ -152,6 +152,13 @@ void CPackFetchDlg::OnBnClickedStart()
         PumpMessage();
         m_engine.RunDownload();
         m_bEngineActive = false;
+        // The engine gave up before the download began (the folder is in use
+        // by another copy, the torrent could not be added) and its status line
+        // says why: the user may choose another folder and start again.
+        if (m_state == bt_default) {
+            m_btnStart->setText(QStringLiteral("開始"));
+            m_btnSaveFolder->setEnabled(true);
+        }
         break;
     case bt_running:
         m_state = bt_pause;

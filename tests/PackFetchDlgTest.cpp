@@ -7,6 +7,7 @@
 
 #include <CPackFetchDlg.h>
 #include <CTextProgressCtrl.h>
+#include <FolderLock.h>
 #include <SettingsFile.h>
 
 #include <QAccessible>
@@ -144,8 +145,8 @@ TEST_F(PackFetchDlgTest, StartStoresTheFolderAndAClickDuringStartUpStartsNoSecon
     user.Then("the dialog", [] { return true; }, [&] { ClickLater(StartButton()); })
         .Then("the engine to give up", [&] { return clickedAgain && !m_dialog->EngineRunning(); },
               [&] {
-                  EXPECT_EQ(Caption(), QStringLiteral("暫停"));
-                  EXPECT_FALSE(FolderButton()->isEnabled());
+                  EXPECT_EQ(Caption(), QStringLiteral("開始"));
+                  EXPECT_TRUE(FolderButton()->isEnabled());
                   EXPECT_EQ(Settings().ReadSavePath(""), m_saveDir.path().string());
                   m_dialog->close();
               });
@@ -190,6 +191,26 @@ TEST_F(PackFetchDlgTest, DownloadsPausesContinuesCompletesAndCloses)
     EXPECT_EQ(user.Run(), "");
     EXPECT_TRUE(swarm.PayloadMatches(SaveFile(swarm.name())));
     EXPECT_TRUE(fs::exists(SaveFile("download.ses_state")));
+}
+
+// A folder another copy downloads into: the window says so and returns to its
+// start, so that another folder can be chosen.
+TEST_F(PackFetchDlgTest, AFolderInUseByAnotherCopyLeavesTheWindowReadyToStartAgain)
+{
+    LocalSwarm swarm;
+    OpenSavingToTempFolder(swarm.torrentBytes());
+    const FolderLock otherCopy(m_saveDir.path().string());
+    ASSERT_EQ(otherCopy.result(), FolderLock::Result::Held);
+    DialogUser user(*m_dialog);
+    user.Then("the dialog", [] { return true; }, [&] { ClickLater(StartButton()); })
+        .Then("the engine to give up", [&] { return !m_dialog->EngineRunning() && Caption() == QStringLiteral("開始"); },
+              [&] {
+                  EXPECT_EQ(m_dialog->windowTitle(), QStringLiteral("存檔目錄正由另一個下載程式使用中，無法開始下載"));
+                  EXPECT_TRUE(FolderButton()->isEnabled());
+                  EXPECT_EQ(m_dialog->m_state, bt_default);
+                  m_dialog->close();
+              });
+    EXPECT_EQ(user.Run(), "");
 }
 
 // A close from outside while the completion question is open (SIGTERM at a
