@@ -119,5 +119,9 @@ void DownloadEngine::TakeAlerts(const lt::torrent_handle& handle, AlertQueue& al
 
 void DownloadEngine::UpdateStatus(const lt::torrent_handle& handle)
 {
-    m_host.ShowStatus(ComposeStatus(handle.status(lt::status_flags_t{}), m_totalSize, m_lastFileError));
+    // Counting the blocks of pieces still in flight lets the size, the
+    // percentage and the time left move smoothly instead of a whole piece
+    // (8 MiB in the product's torrent) at a time.
+    const lt::torrent_status status = handle.status(lt::torrent_handle::query_accurate_download_counters);
+    m_host.ShowStatus(ComposeStatus(status, m_totalSize, m_lastFileError));
 }

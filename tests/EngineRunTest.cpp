@@ -11,6 +11,7 @@
 #include <libtorrent/add_torrent_params.hpp>
 #include <libtorrent/read_resume_data.hpp>
 
+#include <set>
 #include <stdexcept>
 #include <utility>
 #include <libtorrent/write_resume_data.hpp>
@@ -100,6 +101,27 @@ TEST_P(CompletedDownload, FinishesAsksOnceThenSeedsUntilClosed)
 
 INSTANTIATE_TEST_SUITE_P(AnswerToTheQuestion, CompletedDownload, ::testing::Values(true, false),
                          [](const auto& test) { return test.param ? "OpenFolder" : "LeaveFolder"; });
+
+// The progress counts the blocks of pieces still in flight, so it moves in
+// smaller steps than whole pieces (here 24 of them, about 4 % each).
+TEST_F(EngineRun, ProgressMovesWithinPieces)
+{
+    LocalSwarm swarm({.seederUploadLimit = "4M"});
+    ScriptedHost host(SavePath());
+    host.onPump = QuitWhenSeeding;
+    DownloadEngine(host, swarm.torrentBytes()).RunDownload();
+
+    ASSERT_FALSE(host.timedOut) << host.Transcript();
+    std::set<int> wholePieces;
+    for (int pieces = 0; pieces <= 24; ++pieces)
+        wholePieces.insert(pieces * 100 / 24);
+    std::set<int> seen;
+    for (const StatusReport& status : host.statuses)
+        if (status.text.starts_with("進度:"))
+            seen.insert(static_cast<int>(status.progress));
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [&](int percent) { return !wholePieces.contains(percent); }))
+        << seen.size() << " percentages seen, every one a whole number of pieces";
+}
 
 TEST_F(EngineRun, PauseStopsAlertsAndStatusUntilContinued)
 {
