@@ -3,6 +3,7 @@
 #include "AlertQueue.h"
 #include "SessionConfiguration.h"
 #include "StatusLine.h"
+#include "WholeFile.h"
 
 #include <FolderLock.h>
 
@@ -41,6 +42,8 @@ void DownloadEngine::RunDownload()
             m_host.ShowStatus({"存檔目錄正由另一個下載程式使用中，無法開始下載", 0.0f});
             return;
         }
+        // Only now is it sure that no other copy writes here.
+        RemoveLeftTemporaries(SessionStatePath);
 
         lt::session session(MakeSessionParams(SessionStatePath));
         AlertQueue alerts(session);

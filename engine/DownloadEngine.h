@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 class AlertQueue;
 
@@ -51,6 +52,7 @@ private:
     void SaveResumeData(const lt::torrent_handle& handle, AlertQueue& alerts);
     void SaveResumeDataWhenDue(const lt::torrent_handle& handle);
     void WriteResumeFile(const lt::save_resume_data_alert& resume);
+    void SaveStateFile(const std::string& path, const std::vector<char>& content);
 
     EngineHost& m_host;
     std::span<const char> m_torrentBytes;

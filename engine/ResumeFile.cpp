@@ -25,5 +25,5 @@ void DownloadEngine::WriteResumeFile(const lt::save_resume_data_alert& resume)
 {
     const lt::torrent_status status =
         resume.handle.status(lt::torrent_handle::query_save_path | lt::torrent_handle::query_name);
-    SaveFile(ResumeSavePath(status.save_path, status.name), lt::write_resume_data_buf(resume.params));
+    SaveStateFile(ResumeSavePath(status.save_path, status.name), lt::write_resume_data_buf(resume.params));
 }

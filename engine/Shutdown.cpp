@@ -33,7 +33,7 @@ void DownloadEngine::ShutDownEngine(lt::session& session, const lt::torrent_hand
         SaveResumeData(handle, alerts);
 
     m_host.AppendEngineLogA("saving session state.................(530)");
-    SaveFile(SessionStatePath, lt::write_session_params_buf(session.session_state(), lt::save_state_flags_t::all()));
+    SaveStateFile(SessionStatePath, lt::write_session_params_buf(session.session_state(), lt::save_state_flags_t::all()));
     m_host.AppendEngineLogA("closing session.................(540)");
 }
 
@@ -65,4 +65,13 @@ void DownloadEngine::SaveResumeData(const lt::torrent_handle& handle, AlertQueue
         return;
     }
     WriteResumeFile(*resume);
+}
+
+// Writes a resume or session-state file; a failure reaches the engine log with
+// the system's reason, since the next start will not find what it needs.
+void DownloadEngine::SaveStateFile(const std::string& path, const std::vector<char>& content)
+{
+    lt::error_code ec;
+    if (SaveFile(path, content, ec) != 0)
+        m_host.AppendEngineLogA("cannot write " + path + ": " + ec.message());
 }

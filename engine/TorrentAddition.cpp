@@ -21,6 +21,7 @@ std::optional<lt::torrent_handle> DownloadEngine::AddEmbeddedTorrent(lt::session
     download_filename = torrent->name();
     m_totalSize = torrent->total_size();
     m_host.AppendEngineLogA("download_filename : " + download_filename + "..............(388)");
+    RemoveLeftTemporaries(ResumeSavePath(save_path_str, download_filename));
 
     // The first resume file that is this torrent's, newest first.
     lt::add_torrent_params params;

@@ -2,10 +2,13 @@
 
 #include <libtorrent/error.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <random>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,6 +60,32 @@ bool WriteAll(int fd, const char* data, std::size_t size)
     return true;
 }
 
+constexpr std::size_t kTemporarySuffixLength = 6;
+constexpr std::string_view kSuffixCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+bool IsSuffixCharacter(char c)
+{
+    return kSuffixCharacters.find(c) != std::string_view::npos;
+}
+
+// Creates "<filename>.XXXXXX" with a fresh random suffix, as mkstemp does, but
+// with the mode an ordinary new file gets (0666 less the umask) where mkstemp
+// gives 0600. Its name goes to `temporary`.
+int CreateTemporaryBeside(const std::string& filename, std::string& temporary)
+{
+    static std::mt19937 random{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> pick(0, kSuffixCharacters.size() - 1);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = filename + ".";
+        for (std::size_t i = 0; i < kTemporarySuffixLength; ++i)
+            temporary += kSuffixCharacters[pick(random)];
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
 // Makes a finished rename survive a power loss; best effort, as not every
 // filesystem can sync a folder.
 void SyncFolderOf(const std::string& filename)
@@ -106,19 +135,37 @@ int load_file(const std::string& filename, std::vector<char>& buffer, lt::error_
     return 0;
 }
 
-int SaveFile(const std::string& filename, const std::vector<char>& buffer)
+int SaveFile(const std::string& filename, const std::vector<char>& buffer, lt::error_code& ec)
 {
-    std::string temporary = filename + ".XXXXXX";
-    FileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (!file.valid())
+    ec.clear();
+    std::string temporary;
+    FileDescriptor file(CreateTemporaryBeside(filename, temporary));
+    if (!file.valid()) {
+        ec = LastSystemError();
         return -1;
-
-    const bool written = WriteAll(file.get(), buffer.data(), buffer.size())
-        && ::fsync(file.get()) == 0 && file.close();
-    if (!written || ::rename(temporary.c_str(), filename.c_str()) != 0) {
+    }
+    struct stat target {};
+    const bool written = (::stat(filename.c_str(), &target) != 0 || ::fchmod(file.get(), target.st_mode & 07777) == 0)
+        && WriteAll(file.get(), buffer.data(), buffer.size()) && ::fsync(file.get()) == 0 && file.close()
+        && ::rename(temporary.c_str(), filename.c_str()) == 0;
+    if (!written) {
+        ec = LastSystemError();
         ::unlink(temporary.c_str());
         return -3;
     }
     SyncFolderOf(filename);
     return 0;
+}
+
+void RemoveLeftTemporaries(const std::string& filename)
+{
+    const std::filesystem::path target(filename);
+    const std::string prefix = target.filename().string() + ".";
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(target.parent_path(), ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() == prefix.size() + kTemporarySuffixLength && name.starts_with(prefix)
+            && std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(), IsSuffixCharacter))
+            std::filesystem::remove(entry.path(), ec);
+    }
 }

@@ -18,8 +18,15 @@ int load_file(const std::string& filename, std::vector<char>& buffer, lt::error_
 
 // Replaces `filename` with `buffer` so that the file holds either its old or
 // its new content whatever happens meanwhile: the bytes go to a temporary file
-// in the same folder, which is flushed to disk and then renamed over the target.
+// in the same folder ("<filename>.XXXXXX"), which is flushed to disk and then
+// renamed over the target. A new file gets the permissions any new file gets
+// (0666 less the umask); a replaced one keeps its own. `ec` is cleared on entry.
 //   0  written
-//  -1  the file cannot be created
-//  -3  the write, the flush or the rename failed; the old file is untouched
-int SaveFile(const std::string& filename, const std::vector<char>& buffer);
+//  -1  the file cannot be created; ec holds the system's error
+//  -3  the write, the flush or the rename failed; the old file is untouched;
+//      ec holds the system's error
+int SaveFile(const std::string& filename, const std::vector<char>& buffer, lt::error_code& ec);
+
+// Removes the temporary files of SaveFile for `filename` that a process killed
+// while writing left behind. Only for files no other process is writing.
+void RemoveLeftTemporaries(const std::string& filename);

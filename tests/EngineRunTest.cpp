@@ -277,6 +277,29 @@ INSTANTIATE_TEST_SUITE_P(SaveFolder, StorageFaults,
 
 // Awkward save folders work like any other: one that does not exist yet, and
 // one with spaces, non-ASCII characters and a path of over 200 characters.
+// State files that cannot be written (here folders in their place, made
+// during the run: a read-only mount cannot be made while the payload is open,
+// and root writes whatever the permissions say): the way out logs each with
+// the system's reason.
+TEST_F(EngineRun, StateFilesThatCannotBeWrittenAreLoggedWithTheReason)
+{
+    LocalSwarm swarm({.seederUploadLimit = "3M"});
+    const std::string files[] = {swarm.name() + ".resume", "download.ses_state"};
+    ScriptedHost host(SavePath());
+    host.onPump = [&](ScriptedHost& self) {
+        if (self.m_state == bt_running && self.LastProgress() >= 10) {
+            for (const std::string& file : files)
+                fs::create_directories(File(file) + "/in the way");
+            self.m_state = bt_quit;
+        }
+    };
+    DownloadEngine(host, swarm.torrentBytes()).RunDownload();
+
+    ASSERT_FALSE(host.timedOut) << host.Transcript();
+    for (const std::string& file : files)
+        EXPECT_TRUE(host.EngineLogHas("cannot write " + File(file) + ": Is a directory")) << host.Transcript();
+}
+
 TEST_F(EngineRun, AwkwardSaveFoldersWork)
 {
     LocalSwarm swarm;

@@ -5,8 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
 
 namespace {
+
+namespace fs = std::filesystem;
 
 TEST(LoadFile, ReadsWholeFilesUpToTheLimit)
 {
@@ -55,20 +60,59 @@ TEST(SaveFile, ReplacesTheWholeFileAndLeavesNothingElse)
     const std::string target = dir / "download.ses_state";
     WriteFile(target, "a much longer old content that must not survive");
 
-    EXPECT_EQ(SaveFile(target, {'d', 'e'}), 0);
+    lt::error_code ec;
+    EXPECT_EQ(SaveFile(target, {'d', 'e'}, ec), 0);
+    EXPECT_FALSE(ec);
     EXPECT_EQ(ReadFile(target), "de");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 1);
 }
 
-TEST(SaveFile, FailsWithoutTouchingTheTargetOrLeavingATemporary)
+// A new file is an ordinary file of the user's (0666 less the umask), not a
+// private temporary one; a replaced file keeps the mode it was given.
+TEST(SaveFile, GivesNewFilesTheUsualModeAndKeepsAnExistingOne)
 {
     TempDir dir;
-    std::filesystem::create_directories(dir / "occupied/child");
+    const mode_t previousMask = ::umask(022);
+    lt::error_code ec;
+    EXPECT_EQ(SaveFile(dir / "new", {'x'}, ec), 0);
+    WriteFile(dir / "kept", "old");
+    fs::permissions(dir / "kept", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(SaveFile(dir / "kept", {'x'}, ec), 0);
+    ::umask(previousMask);
 
-    EXPECT_EQ(SaveFile(dir / "missing-folder/file", {'x'}), -1);
-    EXPECT_EQ(SaveFile(dir / "occupied", {'x'}), -3) << "a folder in the way cannot be replaced";
-    EXPECT_TRUE(std::filesystem::is_directory(dir / "occupied/child"));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+    EXPECT_EQ(fs::status(dir / "new").permissions(), fs::perms(0644));
+    EXPECT_EQ(fs::status(dir / "kept").permissions(), fs::perms(0640));
+}
+
+TEST(SaveFile, FailsWithTheSystemsReasonWithoutTouchingTheTargetOrLeavingATemporary)
+{
+    TempDir dir;
+    fs::create_directories(dir / "occupied/child");
+
+    lt::error_code ec;
+    EXPECT_EQ(SaveFile(dir / "missing-folder/file", {'x'}, ec), -1);
+    EXPECT_EQ(ec.message(), "No such file or directory");
+    EXPECT_EQ(SaveFile(dir / "occupied", {'x'}, ec), -3) << "a folder in the way cannot be replaced";
+    EXPECT_EQ(ec.message(), "Is a directory");
+    EXPECT_TRUE(fs::is_directory(dir / "occupied/child"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 1);
+}
+
+// What a killed writer left of a file goes; nothing else does.
+TEST(RemoveLeftTemporaries, RemovesOnlyTheWritersTemporariesOfThatFile)
+{
+    TempDir dir;
+    const std::vector<std::string> left = {"x.resume.a1B2c3", "x.resume.ZZZZZZ"};
+    const std::vector<std::string> kept = {"x.resume",        "x.resume.part", "x.resume.a1B2c3d", "x.resume.a1-2c3",
+                                           "y.resume.a1B2c3", "x.zip"};
+    for (const auto& names : {left, kept})
+        for (const std::string& name : names)
+            WriteFile(dir / name, "");
+    RemoveLeftTemporaries(dir / "x.resume");
+    for (const std::string& name : left)
+        EXPECT_FALSE(fs::exists(dir / name)) << name;
+    for (const std::string& name : kept)
+        EXPECT_TRUE(fs::exists(dir / name)) << name;
 }
 
 } // namespace

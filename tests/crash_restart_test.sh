@@ -4,7 +4,8 @@
 # fourth round during the way out, right after a SIGINT), then started again.
 # After every round each of our files (resume, session state, settings) must
 # be whole, and the program must not have failed on its own; at the end the
-# payload must be complete and correct.
+# payload must be complete and correct, and no temporary file of the atomic
+# writer that a kill left may remain: each start removes them.
 #
 #   crash_restart_test.sh PACKFETCH STATE_FILE_CHECK [ROUNDS]
 set -eu
@@ -18,6 +19,8 @@ fail() { echo "round $round: $*" >&2; cat "$work/round.log" >&2; exit 1; }
 seconds() { printf '%d.%03d' $(($1 / 1000)) $(($1 % 1000)); }
 
 resume="$work/download/Lumo_Demo_Installer.zip.resume"
+temporaries() { find "$work/download" -name 'Lumo_Demo_Installer.zip.resume.??????' -o -name 'download.ses_state.??????'; }
+rounds_leaving_temporaries=0
 round=1
 while [ $round -le $rounds ]; do
   had_resume=no
@@ -37,6 +40,7 @@ while [ $round -le $rounds ]; do
     fail "the resume file left by the previous round could not be used"
   fi
   "$check" "$work/download" Lumo_Demo_Installer.zip "$work/download_save.ini" || fail "a state file is damaged"
+  [ -z "$(temporaries)" ] || rounds_leaving_temporaries=$((rounds_leaving_temporaries + 1))
   echo "round $round: exit $status, last output: $(tail -n 1 "$work/round.log" | cut -c 1-70)"
   round=$((round + 1))
 done
@@ -44,4 +48,6 @@ done
 timeout 300 "$work/packfetch" --headless --quit-when-done --save-path "$work/download" > "$work/round.log" 2>&1 \
   || fail "the last run did not finish"
 payload_is_complete || fail "the payload's SHA-1 is not $expected_sha1"
-echo "crash-restart: $rounds rounds killed with SIGKILL, every file whole, payload complete and correct"
+[ -z "$(temporaries)" ] || fail "temporary files left: $(temporaries)"
+echo "crash-restart: $rounds rounds killed with SIGKILL, every file whole, payload complete and correct;" \
+  "$rounds_leaving_temporaries rounds left temporaries, removed by the next start"
