@@ -61,4 +61,5 @@ private:
     std::chrono::seconds m_resumeSaveInterval{60};
     std::chrono::steady_clock::time_point m_lastResumeSave;
     bool m_failed = false;
+    std::int64_t m_piecesResumedWith = 0; // pieces the resume file given at start-up knew
 };

@@ -42,6 +42,12 @@ void DownloadEngine::ShutDownEngine(lt::session& session, const lt::torrent_hand
 // answer, so those are passed over until the answer comes or 30 s are up.
 void DownloadEngine::SaveResumeData(const lt::torrent_handle& handle, AlertQueue& alerts)
 {
+    // A close right after the start: the torrent has not yet taken in the
+    // resume file, which therefore still holds everything there is to save.
+    if (handle.status(lt::status_flags_t{}).state == lt::torrent_status::checking_resume_data) {
+        m_host.AppendEngineLogA("the torrent is still reading its resume file, which stays as it is");
+        return;
+    }
     handle.save_resume_data();
     m_host.AppendEngineLogA("waiting for resume data!!.................(500)");
 

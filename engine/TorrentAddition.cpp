@@ -36,6 +36,7 @@ std::optional<lt::torrent_handle> DownloadEngine::AddEmbeddedTorrent(lt::session
         m_host.AppendEngineLogA(ec.message() + "..............ec load_file error (402)");
     }
 
+    m_piecesResumedWith = params.have_pieces.count();
     params.ti = torrent;
     params.save_path = save_path_str;
     params.storage_mode = lt::storage_mode_sparse;

@@ -194,6 +194,40 @@ TEST_F(EngineRun, QuitMidDownloadSavesResumeDataAndTheNextRunContinuesWithoutRec
     EXPECT_TRUE(swarm.PayloadMatches(File(swarm.name())));
 }
 
+// Closes right after the start, while the torrent still takes in its resume
+// file, must not replace that file with resume data that knows nothing yet:
+// the progress stays, and the next start checks no files.
+TEST_F(EngineRun, EarlyClosesKeepTheResumedProgress)
+{
+    LocalSwarm swarm({.seederUploadLimit = "3M"});
+    float progressAtQuit = 0;
+    {
+        ScriptedHost host(SavePath());
+        host.onPump = [&](ScriptedHost& self) {
+            if (self.m_state == bt_running && self.LastProgress() >= 30) {
+                progressAtQuit = self.LastProgress();
+                self.m_state = bt_quit;
+            }
+        };
+        DownloadEngine(host, swarm.torrentBytes()).RunDownload();
+        ASSERT_FALSE(host.timedOut) << host.Transcript();
+    }
+    for (int close = 0; close < 6; ++close) {
+        ScriptedHost host(SavePath());
+        host.onPump = [](ScriptedHost& self) { self.m_state = bt_quit; };
+        DownloadEngine(host, swarm.torrentBytes()).RunDownload();
+    }
+
+    ScriptedHost host(SavePath());
+    host.onPump = [](ScriptedHost& self) {
+        if (self.LastProgress() > 0)
+            self.m_state = bt_quit;
+    };
+    DownloadEngine(host, swarm.torrentBytes()).RunDownload();
+    EXPECT_FALSE(host.AlertLogHas("now state:checking_files")) << host.Transcript();
+    EXPECT_GE(host.LastProgress(), progressAtQuit - 1) << host.Transcript();
+}
+
 // While downloading, resume data is saved periodically (here every second) to
 // the file the start-up reads, so a crash loses little; the file written while
 // the download runs is complete resume data of this torrent.
