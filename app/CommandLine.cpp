@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
-#include <string_view>
+#include <QCommandLineOption>
+#include <QCommandLineParser>
 
 const char* const kUsage =
     "Usage: packfetch [--headless] [--save-path DIR] [--verbose] [--open-folder] [--quit-when-done]\n"
@@ -13,38 +14,50 @@ const char* const kUsage =
     "                    download folder); in the window, shown as the chosen folder\n"
     "  --verbose         write the engine and alert log lines to standard error (terminal only)\n"
     "  --open-folder     answer yes when asked to open the folder after the download (terminal only)\n"
-    "  --quit-when-done  exit once the download is complete instead of seeding (terminal only)\n"
+    "  --quit-when-done  exit once the download is complete instead of seeding (terminal only);\n"
+    "                    exits 3 when stopped before it is\n"
     "  --help            show this help\n"
     "  --version         show the version\n"
     "\n"
-    "In the terminal, Ctrl-C (SIGINT) or SIGTERM saves the progress and exits; the next\n"
-    "start continues.\n";
+    "In the terminal, Ctrl-C (SIGINT), SIGTERM or SIGHUP saves the progress and exits; the\n"
+    "next start continues. A storage error is retried every 30 seconds.\n";
 
-CommandLine ParseCommandLine(int argc, const char* const argv[])
+CommandLine ParseCommandLine(const QStringList& arguments)
 {
+    const QCommandLineOption headless(QStringLiteral("headless"));
+    const QCommandLineOption verbose(QStringLiteral("verbose"));
+    const QCommandLineOption openFolder(QStringLiteral("open-folder"));
+    const QCommandLineOption quitWhenDone(QStringLiteral("quit-when-done"));
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption version(QStringLiteral("version"));
+    const QCommandLineOption savePath(QStringLiteral("save-path"), QString(), QStringLiteral("DIR"));
+    QCommandLineParser parser;
+    parser.addOptions({headless, verbose, openFolder, quitWhenDone, help, version, savePath});
+
     CommandLine line;
-    for (int i = 1; i < argc && line.error.empty(); ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "--headless")
-            line.headless = true;
-        else if (arg == "--verbose")
-            line.verbose = line.headless = true;
-        else if (arg == "--open-folder")
-            line.openFolder = line.headless = true;
-        else if (arg == "--quit-when-done")
-            line.quitWhenDone = line.headless = true;
-        else if (arg == "--help" || arg == "-h")
-            line.help = true;
-        else if (arg == "--version")
-            line.version = true;
-        else if (arg == "--save-path" && i + 1 < argc)
-            line.savePath = argv[++i];
-        else if (arg.starts_with("--save-path="))
-            line.savePath = std::string(arg.substr(std::string_view("--save-path=").size()));
-        else if (arg == "--save-path")
-            line.error = "--save-path needs a folder";
+    if (!parser.parse(arguments)) {
+        const QStringList unknown = parser.unknownOptionNames();
+        const QString name = unknown.isEmpty() ? QString() : unknown.first();
+        const QString dashes = name.size() > 1 ? QStringLiteral("--") : QStringLiteral("-");
+        line.error = unknown.isEmpty() ? parser.errorText().toStdString()
+                                       : "unknown option '" + (dashes + name).toStdString() + "'";
+    } else if (!parser.positionalArguments().isEmpty()) {
+        line.error = "unexpected argument '" + parser.positionalArguments().first().toStdString() + "'";
+    }
+    line.verbose = parser.isSet(verbose);
+    line.openFolder = parser.isSet(openFolder);
+    line.quitWhenDone = parser.isSet(quitWhenDone);
+    line.headless = parser.isSet(headless) || line.verbose || line.openFolder || line.quitWhenDone;
+    line.help = parser.isSet(help);
+    line.version = parser.isSet(version);
+    if (parser.isSet(savePath)) {
+        const QString folder = parser.value(savePath);
+        // "--save-path --verbose": the folder was forgotten. "--save-path=-x" is a folder "-x".
+        const bool separate = !arguments.contains(QStringLiteral("--save-path=") + folder);
+        if (folder.isEmpty() || (separate && folder.startsWith(QLatin1Char('-'))))
+            line.error = "--save-path needs a folder (write --save-path=DIR for one whose name begins with '-')";
         else
-            line.error = "unknown option '" + std::string(arg) + "'";
+            line.savePath = folder.toStdString();
     }
     return line;
 }

@@ -4,14 +4,19 @@
 
 #include <OpenFolder.h>
 #include <QuitSignals.h>
+#include <StatusLine.h>
 
 #include <cstdio>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
 
 constexpr auto kPrintInterval = std::chrono::seconds(1);
+constexpr auto kStorageRetryInterval = std::chrono::seconds(30);
+constexpr auto kRetryPause = std::chrono::seconds(1);
 constexpr const char* kClearLine = "\r\033[K";
+constexpr std::string_view kRetryByItself = "，每 30 秒自動重試";
 
 } // namespace
 
@@ -31,11 +36,21 @@ HeadlessHost::~HeadlessHost()
 
 void HeadlessHost::ShowStatus(StatusReport report)
 {
-    if (report.text == m_status)
-        return;
-    m_status = std::move(report.text);
-    m_statusPrinted = false;
-    if (m_terminal || std::chrono::steady_clock::now() - m_lastPrint >= kPrintInterval)
+    if (!report.storageProblem) {
+        m_retryAt.reset();
+    } else {
+        if (!m_retryAt)
+            m_retryAt = std::chrono::steady_clock::now() + kStorageRetryInterval;
+        if (const auto hint = report.text.rfind(kRetryWithTheButtons); hint != std::string::npos)
+            report.text.replace(hint, kRetryWithTheButtons.size(), kRetryByItself);
+    }
+    if (report.text != m_status) {
+        m_status = std::move(report.text);
+        m_statusPrinted = false;
+    }
+    // A line that came too soon after the last is printed once its second is
+    // up, even if nothing changes after it (a storage error stands still).
+    if (!m_statusPrinted && (m_terminal || std::chrono::steady_clock::now() - m_lastPrint >= kPrintInterval))
         PrintStatus();
 }
 
@@ -76,12 +91,27 @@ void HeadlessHost::WriteLogLine(const std::string& text)
 
 void HeadlessHost::PumpMessage()
 {
-    if (TakeQuitRequest())
+    if (TakeQuitRequest()) {
         m_state = bt_quit;
+        return;
+    }
+    // A retry is a pause and a continue a second apart, as a user of the window
+    // would press them (a pause undone at the next pass did not bring the
+    // stopped torrent back).
+    if (m_retrying && m_state == bt_pause && std::chrono::steady_clock::now() >= m_continueAt) {
+        m_retrying = false;
+        m_state = bt_running;
+    } else if (m_retryAt && m_state == bt_running && std::chrono::steady_clock::now() >= *m_retryAt) {
+        m_retryAt.reset();
+        m_retrying = true;
+        m_continueAt = std::chrono::steady_clock::now() + kRetryPause;
+        m_state = bt_pause;
+    }
 }
 
 void HeadlessHost::ShowSeedingControls()
 {
+    m_completed = true;
     if (m_options.quitWhenDone)
         m_state = bt_quit;
 }

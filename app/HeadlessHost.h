@@ -6,12 +6,14 @@
 #include <EngineHost.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 // Runs the engine in a terminal: the status line on standard output (redrawn
 // in place on a terminal, otherwise a line per change at most once a second),
-// the log lines on standard error with --verbose, SIGINT and SIGTERM as the
-// close command.
+// the log lines on standard error with --verbose, SIGINT, SIGTERM and SIGHUP
+// as the close command. With no buttons to press, it retries a storage error
+// by itself, as pause and continue do in the window.
 class HeadlessHost final : public EngineHost {
 public:
     HeadlessHost(const CommandLine& options, std::string savePath, const SettingsFile& settings);
@@ -28,6 +30,8 @@ public:
     void DeleteSettingsFile() override { m_settings.Delete(); }
 
     const std::string& LastEngineLogLine() const { return m_lastEngineLogLine; }
+    // True once the download was complete and the torrent seeded.
+    bool Completed() const { return m_completed; }
 
 private:
     void PrintStatus();
@@ -41,4 +45,8 @@ private:
     bool m_statusPrinted = true;
     std::chrono::steady_clock::time_point m_lastPrint;
     std::string m_lastEngineLogLine;
+    std::optional<std::chrono::steady_clock::time_point> m_retryAt; // while a storage error stands
+    bool m_retrying = false; // paused for a retry: continue at m_continueAt
+    std::chrono::steady_clock::time_point m_continueAt;
+    bool m_completed = false;
 };

@@ -13,10 +13,16 @@
 #include <QuitSignals.h>
 #include <TorrentSource.h>
 
+#include <QCoreApplication>
+#include <QStringList>
+
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
+
+// The exit status of --quit-when-done when the program was stopped first.
+constexpr int kExitIncomplete = 3;
 
 int RunHeadless(const CommandLine& options)
 {
@@ -46,6 +52,11 @@ int RunHeadless(const CommandLine& options)
         std::fprintf(stderr, "packfetch: the download stopped on an error: %s\n", host.LastEngineLogLine().c_str());
         return 1;
     }
+    // A script that asked to wait for the download learns whether it has it.
+    if (options.quitWhenDone && !host.Completed()) {
+        std::fprintf(stderr, "packfetch: stopped before the download was complete\n");
+        return kExitIncomplete;
+    }
     return 0;
 }
 
@@ -60,16 +71,26 @@ bool HasDisplay()
     return false;
 }
 
+int WrongArguments(const CommandLine& options)
+{
+    std::fprintf(stderr, "packfetch: %s\n%s", options.error.c_str(), kUsage);
+    return 2;
+}
+
+QStringList Arguments(int argc, char* argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
     SetProgramNames();
-    const CommandLine options = ParseCommandLine(argc, argv);
-    if (!options.error.empty()) {
-        std::fprintf(stderr, "packfetch: %s\n%s", options.error.c_str(), kUsage);
-        return 2;
-    }
+    CommandLine options = ParseCommandLine(Arguments(argc, argv));
     if (options.help) {
         std::printf("%s", kUsage);
         return 0;
@@ -79,7 +100,13 @@ int main(int argc, char* argv[])
         return 0;
     }
     if (options.headless || !HasDisplay())
-        return RunHeadless(options);
+        return options.error.empty() ? RunHeadless(options) : WrongArguments(options);
+
+    // The window: Qt takes its own options (-platform, -style, ...) out of the
+    // arguments first, and what remains must be ours.
     CPackFetchApp application(argc, argv);
+    options = ParseCommandLine(QCoreApplication::arguments());
+    if (!options.error.empty())
+        return WrongArguments(options);
     return application.InitInstance(options.savePath);
 }

@@ -56,8 +56,8 @@ std::optional<std::string> StorageProblem(const lt::torrent_status& status, cons
 StatusReport ComposeStatus(const lt::torrent_status& status, std::int64_t totalSize, const std::string& lastFileError)
 {
     if (const std::optional<std::string> problem = StorageProblem(status, lastFileError)) {
-        return {"存檔錯誤：" + *problem + "，請檢查存檔目錄的空間與權限，再按「暫停」與「繼續」",
-                WholePercent(status.progress_ppm)};
+        return {"存檔錯誤：" + *problem + "，請檢查存檔目錄的空間與權限" + std::string(kRetryWithTheButtons),
+                WholePercent(status.progress_ppm), true};
     }
     switch (static_cast<int>(status.state)) {
     case State::finished:

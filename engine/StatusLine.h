@@ -6,11 +6,16 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+// How the storage error's status line ends: the window's way to retry.
+inline constexpr std::string_view kRetryWithTheButtons = "，再按「暫停」與「繼續」";
 
 // The status line for the torrent's current state: a checking text, a
 // downloading text with sizes, speed and time left, a seeding text with the
 // upload figures, the completion text, or the storage error that stopped it
-// (`lastFileError`: the system's message for the last failed file access). `totalSize` is the payload's size,
-// used only while downloading. The torrent is named by download_filename.
+// (`lastFileError`: the system's message for the last failed file access).
+// `totalSize` is the payload's size, used only while downloading. The torrent
+// is named by download_filename.
 StatusReport ComposeStatus(const lt::torrent_status& status, std::int64_t totalSize,
                            const std::string& lastFileError = {});

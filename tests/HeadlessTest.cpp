@@ -127,7 +127,8 @@ TEST_F(Program, OpensOneWindowWithADisplayAndClosesOnSigterm)
     fs::permissions(runtime, fs::perms::owner_all);
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    Process program({m_program, "--save-path", m_saveFolder}, m_output);
+    // Qt's own options are the window's.
+    Process program({m_program, "-style", "Fusion", "--save-path=" + m_saveFolder}, m_output);
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!Handles(program.pid(), SIGTERM) && program.running() && std::chrono::steady_clock::now() < deadline)

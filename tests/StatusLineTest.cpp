@@ -83,7 +83,10 @@ TEST_F(StatusLine, AStorageErrorIsShownInsteadOfTheDownloadingLine)
     const StatusReport full = ComposeStatus(uploadOnly, kProductSize, "No space left on device");
     EXPECT_EQ(full.text, "存檔錯誤：No space left on device" + hint);
     EXPECT_EQ(full.progress, 42.0f);
-    EXPECT_TRUE(ComposeStatus(seedingUploadOnly, kProductSize, "No space left on device").text.starts_with(" 上傳:"));
+    EXPECT_TRUE(full.storageProblem);
+    const StatusReport seeding = ComposeStatus(seedingUploadOnly, kProductSize, "No space left on device");
+    EXPECT_TRUE(seeding.text.starts_with(" 上傳:"));
+    EXPECT_FALSE(seeding.storageProblem);
 }
 
 TEST_F(StatusLine, SeedingShowsUploadFigures)

@@ -28,14 +28,18 @@ while [ $round -le $rounds ]; do
   "$work/packfetch" --headless --verbose --quit-when-done --save-path "$work/download" > "$work/round.log" 2>&1 &
   pid=$!
   sleep "$(seconds "$(shuf -i 0-2500 -n 1)")"
+  interrupted=no
   if [ $((round % 4)) -eq 0 ]; then
     kill -INT $pid 2>/dev/null || true
+    interrupted=yes
     sleep "$(seconds "$(shuf -i 0-300 -n 1)")"
   fi
   kill -KILL $pid 2>/dev/null || true
   status=0
   wait $pid || status=$?
-  [ $status -eq 0 ] || [ $status -eq 137 ] || fail "the program exited with status $status"
+  # 3: stopped by our SIGINT before the download was complete.
+  [ $status -eq 0 ] || [ $status -eq 137 ] || { [ $status -eq 3 ] && [ $interrupted = yes ]; } \
+    || fail "the program exited with status $status"
   if [ $had_resume = yes ] && grep -q "(402)" "$work/round.log"; then
     fail "the resume file left by the previous round could not be used"
   fi

@@ -1,0 +1,59 @@
+#include <CommandLine.h>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Case {
+    std::vector<const char*> arguments;
+    std::optional<std::string> savePath;
+    bool headless;
+    std::string error; // the start of the message, empty when none
+};
+
+CommandLine Parse(const std::vector<const char*>& arguments)
+{
+    QStringList list{QStringLiteral("packfetch")};
+    for (const char* argument : arguments)
+        list << QString::fromUtf8(argument);
+    return ParseCommandLine(list);
+}
+
+TEST(ParseCommandLine, ReadsTheOptionsAndRefusesWhatIsWrong)
+{
+    const Case cases[] = {
+        {{}, std::nullopt, false, ""},
+        {{"--save-path", "/srv/遊戲 下載"}, "/srv/遊戲 下載", false, ""},
+        {{"--save-path=/srv/games", "--headless"}, "/srv/games", true, ""},
+        {{"--save-path=-odd name"}, "-odd name", false, ""},
+        {{"--verbose"}, std::nullopt, true, ""},
+        {{"--open-folder", "--quit-when-done"}, std::nullopt, true, ""},
+        {{"--save-path", "--verbose"}, std::nullopt, false, "--save-path needs a folder"},
+        {{"--save-path"}, std::nullopt, false, "--save-path needs a folder"},
+        {{"--save-path="}, std::nullopt, false, "--save-path needs a folder"},
+        {{"--no-such-option"}, std::nullopt, false, "unknown option '--no-such-option'"},
+        {{"-platform", "offscreen"}, std::nullopt, false, "unknown option '-p'"},
+        {{"stray"}, std::nullopt, false, "unexpected argument 'stray'"},
+    };
+    for (const Case& c : cases) {
+        const CommandLine line = Parse(c.arguments);
+        const std::string shown = c.arguments.empty() ? "(none)" : c.arguments.front();
+        EXPECT_EQ(line.savePath, c.savePath) << shown;
+        EXPECT_EQ(line.headless, c.headless) << shown;
+        EXPECT_TRUE(line.error.starts_with(c.error) && line.error.empty() == c.error.empty())
+            << shown << ": " << line.error;
+    }
+}
+
+TEST(ParseCommandLine, HelpAndVersion)
+{
+    EXPECT_TRUE(Parse({"--help"}).help);
+    EXPECT_TRUE(Parse({"-h"}).help);
+    EXPECT_TRUE(Parse({"--version"}).version);
+}
+
+} // namespace
