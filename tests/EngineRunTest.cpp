@@ -40,6 +40,22 @@ protected:
             host.m_state = bt_quit;
     }
 
+    // Runs the download in `host` until `percent` is reached, then closes;
+    // returns the progress at the close.
+    static float DownloadUntilThenClose(ScriptedHost& host, const LocalSwarm& swarm, float percent)
+    {
+        float progressAtQuit = 0;
+        host.onPump = [&](ScriptedHost& self) {
+            if (self.m_state == bt_running && self.LastProgress() >= percent) {
+                progressAtQuit = self.LastProgress();
+                self.m_state = bt_quit;
+            }
+        };
+        DownloadEngine(host, swarm.torrentBytes()).RunDownload();
+        host.onPump = nullptr; // it refers to this call's local
+        return progressAtQuit;
+    }
+
     TempDir m_dir;
 };
 
@@ -158,13 +174,7 @@ TEST_F(EngineRun, QuitMidDownloadSavesResumeDataAndTheNextRunContinuesWithoutRec
     float progressAtQuit = 0;
     {
         ScriptedHost host(SavePath());
-        host.onPump = [&](ScriptedHost& self) {
-            if (self.m_state == bt_running && self.LastProgress() >= 20) {
-                progressAtQuit = self.LastProgress();
-                self.m_state = bt_quit;
-            }
-        };
-        DownloadEngine(host, swarm.torrentBytes()).RunDownload();
+        progressAtQuit = DownloadUntilThenClose(host, swarm, 20);
 
         ASSERT_FALSE(host.timedOut) << host.Transcript();
         EXPECT_TRUE(host.EngineLogHas("waiting for resume data!!.................(500)"));
@@ -203,13 +213,7 @@ TEST_F(EngineRun, EarlyClosesKeepTheResumedProgress)
     float progressAtQuit = 0;
     {
         ScriptedHost host(SavePath());
-        host.onPump = [&](ScriptedHost& self) {
-            if (self.m_state == bt_running && self.LastProgress() >= 30) {
-                progressAtQuit = self.LastProgress();
-                self.m_state = bt_quit;
-            }
-        };
-        DownloadEngine(host, swarm.torrentBytes()).RunDownload();
+        progressAtQuit = DownloadUntilThenClose(host, swarm, 30);
         ASSERT_FALSE(host.timedOut) << host.Transcript();
     }
     for (int close = 0; close < 6; ++close) {
