@@ -15,16 +15,17 @@ const QString kOpenFolder = QStringLiteral("打開下載目錄");
 
 } // namespace
 
-CompletionNotice::CompletionNotice(std::function<void()> openFolder, QDBusConnection bus)
+CompletionNotice::CompletionNotice(std::function<void()> openFolder, SessionBus bus)
     : m_openFolder(std::move(openFolder)), m_bus(std::move(bus))
 {
 }
 
 void CompletionNotice::Send(const QString& summary, const QString& body)
 {
-    if (!m_bus.isConnected())
+    QDBusConnection& bus = m_bus.Get();
+    if (!bus.isConnected())
         return;
-    m_bus.connect(kService, kPath, kService, QStringLiteral("ActionInvoked"), this,
+    bus.connect(kService, kPath, kService, QStringLiteral("ActionInvoked"), this,
                 SLOT(OnActionInvoked(uint, QString)));
 
     QDBusMessage notify = QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("Notify"));
@@ -36,7 +37,7 @@ void CompletionNotice::Send(const QString& summary, const QString& body)
     notify << QStringLiteral("Lumo_遊戲下載器") << 0u << desktopId << summary << body << actions << hints << -1;
 
     // Asked without waiting: the window must not hang on a slow server.
-    auto* reply = new QDBusPendingCallWatcher(m_bus.asyncCall(notify), this);
+    auto* reply = new QDBusPendingCallWatcher(bus.asyncCall(notify), this);
     connect(reply, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
         const QDBusPendingReply<uint> id = *call;
         if (id.isValid())

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDBusConnection>
+#include "SessionBus.h"
+
 #include <QObject>
 #include <QString>
 
@@ -15,7 +16,7 @@ class CompletionNotice : public QObject {
 
 public:
     // `openFolder` runs when the user picks the notification's action.
-    explicit CompletionNotice(std::function<void()> openFolder, QDBusConnection bus = QDBusConnection::sessionBus());
+    explicit CompletionNotice(std::function<void()> openFolder, SessionBus bus = SessionBus());
 
     void Send(const QString& summary, const QString& body);
 
@@ -24,6 +25,6 @@ private slots:
 
 private:
     const std::function<void()> m_openFolder;
-    QDBusConnection m_bus;
+    SessionBus m_bus;
     uint m_id = 0; // the server's id of our notification, 0 before it answered
 };

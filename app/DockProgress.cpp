@@ -20,7 +20,7 @@ QString ObjectPath()
 
 } // namespace
 
-DockProgress::DockProgress(QDBusConnection bus)
+DockProgress::DockProgress(SessionBus bus)
     : m_bus(std::move(bus)), m_entry(QStringLiteral("application://%1.desktop").arg(QLatin1String(kDesktopId)))
 {
 }
@@ -51,10 +51,11 @@ void DockProgress::Clear()
 
 void DockProgress::Send(double fraction, bool visible)
 {
-    if (!m_bus.isConnected())
+    QDBusConnection& bus = m_bus.Get();
+    if (!bus.isConnected())
         return;
     QDBusMessage update = QDBusMessage::createSignal(ObjectPath(), QLatin1String(kInterface), QStringLiteral("Update"));
     update << m_entry
            << QVariantMap{{QStringLiteral("progress"), fraction}, {QStringLiteral("progress-visible"), visible}};
-    m_bus.send(update);
+    bus.send(update);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDBusConnection>
+#include "SessionBus.h"
+
 #include <QString>
 
 // The download's progress on the program's taskbar or dock entry, sent as the
@@ -8,7 +9,7 @@
 // Ubuntu docks show. Without a session bus nothing is sent.
 class DockProgress {
 public:
-    explicit DockProgress(QDBusConnection bus = QDBusConnection::sessionBus());
+    explicit DockProgress(SessionBus bus = SessionBus());
     ~DockProgress(); // clears what was shown
     DockProgress(const DockProgress&) = delete;
     DockProgress& operator=(const DockProgress&) = delete;
@@ -21,7 +22,7 @@ public:
 private:
     void Send(double fraction, bool visible);
 
-    QDBusConnection m_bus;
+    SessionBus m_bus;
     const QString m_entry; // "application://<desktop id>.desktop"
     int m_shownPermille = -1; // what the dock shows now, -1 for nothing
 };

@@ -92,7 +92,7 @@ TEST_F(DesktopNoticesTest, TheDockHearsEachTenthOfAPercentAndTheClearing)
     ASSERT_TRUE(monitor.connect(QString(), QString(), QStringLiteral("com.canonical.Unity.LauncherEntry"),
                                 QStringLiteral("Update"), &listener, SLOT(OnUpdate(QString, QVariantMap))));
     {
-        DockProgress dock(Connect(QStringLiteral("program")));
+        DockProgress dock(SessionBus(Connect(QStringLiteral("program"))));
         dock.Show(12.34f);
         dock.Show(12.3401f); // the same tenth of a percent: nothing new to show
         dock.Show(57.0f);
@@ -112,7 +112,7 @@ TEST_F(DesktopNoticesTest, TheNotificationIsATransferCompleteWhoseActionOpensThe
     ASSERT_TRUE(serverBus.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"), &server));
 
     int folderOpened = 0;
-    CompletionNotice notice([&] { ++folderOpened; }, Connect(QStringLiteral("program")));
+    CompletionNotice notice([&] { ++folderOpened; }, SessionBus(Connect(QStringLiteral("program"))));
     notice.Send(QStringLiteral("下載完成"), QStringLiteral("/home/user/下載"));
     ASSERT_TRUE(ProcessEventsUntil([&] { return !server.m_calls.empty(); }));
 
