@@ -109,15 +109,21 @@ void HeadlessHost::PumpMessage()
     }
 }
 
+// The torrent's live state can reach seeding while libtorrent's "finished"
+// alert, which brings the completion (the question, the settings file's
+// removal), still waits in the queue: quitting then would skip it. So the
+// program quits once both have happened; the engine shows the seeding
+// controls again after the completion.
 void HeadlessHost::ShowSeedingControls()
 {
     m_completed = true;
-    if (m_options.quitWhenDone)
+    if (m_options.quitWhenDone && m_asked)
         m_state = bt_quit;
 }
 
 bool HeadlessHost::AskYesNo(const std::string& caption, const std::string& text)
 {
+    m_asked = true;
     if (m_terminal)
         std::printf("%s", kClearLine);
     std::printf("%s: %s %s\n", caption.c_str(), text.c_str(), m_options.openFolder ? "是" : "否");

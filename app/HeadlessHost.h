@@ -49,4 +49,5 @@ private:
     bool m_retrying = false; // paused for a retry: continue at m_continueAt
     std::chrono::steady_clock::time_point m_continueAt;
     bool m_completed = false;
+    bool m_asked = false; // the completion's question came
 };

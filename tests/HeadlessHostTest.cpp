@@ -1,0 +1,33 @@
+#include <CommandLine.h>
+#include <HeadlessHost.h>
+#include <SettingsFile.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// With --quit-when-done the program ends once the torrent seeds and the
+// completion has been handled, in whichever order the engine sees the two:
+// its live state can reach seeding before the "finished" alert is taken.
+TEST(HeadlessHost, QuitsWhenDoneOnlyAfterTheCompletion)
+{
+    CommandLine options;
+    options.quitWhenDone = options.headless = true;
+    const SettingsFile settings("/nonexistent/download_save.ini");
+
+    HeadlessHost seedingFirst(options, "/tmp", settings);
+    seedingFirst.m_state = bt_seeding;
+    seedingFirst.ShowSeedingControls();
+    EXPECT_EQ(seedingFirst.m_state, bt_seeding) << "the completion is still to come";
+    EXPECT_FALSE(seedingFirst.AskYesNo("下載完成", "檔案已經下載完成，是否要打開下載目錄？"));
+    seedingFirst.ShowSeedingControls();
+    EXPECT_EQ(seedingFirst.m_state, bt_quit);
+
+    HeadlessHost completionFirst(options, "/tmp", settings);
+    completionFirst.AskYesNo("下載完成", "檔案已經下載完成，是否要打開下載目錄？");
+    completionFirst.ShowSeedingControls();
+    EXPECT_EQ(completionFirst.m_state, bt_quit);
+    EXPECT_TRUE(completionFirst.Completed());
+}
+
+} // namespace
