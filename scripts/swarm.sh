@@ -100,7 +100,14 @@ CONF
     [ $tries -le 100 ] || { echo "swarm: the web seed did not come up; see $state" >&2; exit 1; }
     sleep 0.1
   done
-  : > "$state/access.log" # the log starts with the first request of a client, not this probe
+  # The log starts with the first request of a client, not this probe: nginx
+  # writes the probe's line after curl has its answer, so wait for it first.
+  tries=0
+  until [ -s "$state/access.log" ] || [ $tries -gt 100 ]; do
+    tries=$((tries + 1))
+    sleep 0.05
+  done
+  : > "$state/access.log"
 }
 
 case "${1:-}" in
