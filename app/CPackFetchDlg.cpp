@@ -1,5 +1,6 @@
 #include "CPackFetchDlg.h"
 
+#include "AppTexts.h"
 #include "DialogUnits.h"
 
 #include <ChineseLocale.h>
@@ -35,11 +36,11 @@ QIcon ProgramIcon()
 }
 
 // A text store of the window that is never shown.
-QPlainTextEdit* HiddenPane(QWidget* parent, const char* name, const QString& accessibleName)
+QPlainTextEdit* HiddenPane(QWidget* parent, const char* name, std::string_view accessibleName)
 {
     auto* pane = new QPlainTextEdit(parent);
     pane->setObjectName(QLatin1String(name));
-    pane->setAccessibleName(accessibleName);
+    pane->setAccessibleName(QString::fromUtf8(accessibleName));
     pane->setReadOnly(true);
     pane->hide();
     return pane;
@@ -66,9 +67,9 @@ void CPackFetchDlg::CreateControls()
     setFont(QFont(QStringLiteral("Noto Sans CJK TC"), 9));
     setFixedSize(DialogUnitsAcross(343), DialogUnitsDown(162));
 
-    m_editEngineLog = HiddenPane(this, "m_editEngineLog", QStringLiteral("程式記錄"));
+    m_editEngineLog = HiddenPane(this, "m_editEngineLog", kEngineLogName);
 
-    m_btnStart = new QPushButton(QStringLiteral("開始"), this);
+    m_btnStart = new QPushButton(QString::fromUtf8(kStartButton), this);
     m_btnStart->setObjectName(QStringLiteral("m_btnStart"));
     m_btnStart->setGeometry(DialogUnitRect(280, 148, 63, 14));
     m_btnStart->setDefault(true);
@@ -78,7 +79,7 @@ void CPackFetchDlg::CreateControls()
     m_editSavePath->setObjectName(QStringLiteral("m_editSavePath"));
     m_editSavePath->setGeometry(DialogUnitRect(47, 149, 233, 13));
     m_editSavePath->setReadOnly(true);
-    m_editSavePath->setAccessibleName(QStringLiteral("存檔目錄"));
+    m_editSavePath->setAccessibleName(QString::fromUtf8(kSavePathName));
     QPalette pathColours = m_editSavePath->palette();
     pathColours.setColor(QPalette::Text, kPathText);
     pathColours.setColor(QPalette::Base, Qt::white);
@@ -88,9 +89,9 @@ void CPackFetchDlg::CreateControls()
     m_progress->setObjectName(QStringLiteral("m_progress"));
     m_progress->setGeometry(DialogUnitRect(0, 131, 344, 16));
 
-    m_editAlertLog = HiddenPane(this, "m_editAlertLog", QStringLiteral("事件記錄"));
+    m_editAlertLog = HiddenPane(this, "m_editAlertLog", kAlertLogName);
 
-    m_btnSaveFolder = new QPushButton(QStringLiteral("存檔...."), this);
+    m_btnSaveFolder = new QPushButton(QString::fromUtf8(kSaveFolderButton), this);
     m_btnSaveFolder->setObjectName(QStringLiteral("m_btnSaveFolder"));
     m_btnSaveFolder->setGeometry(DialogUnitRect(0, 148, 47, 14));
     connect(m_btnSaveFolder, &QPushButton::clicked, this, &CPackFetchDlg::OnBnClickedSaveFolder);
@@ -98,12 +99,12 @@ void CPackFetchDlg::CreateControls()
     m_editStatus = new QLineEdit(this);
     m_editStatus->setObjectName(QStringLiteral("m_editStatus"));
     m_editStatus->setReadOnly(true);
-    m_editStatus->setAccessibleName(QStringLiteral("狀態"));
+    m_editStatus->setAccessibleName(QString::fromUtf8(kStatusName));
     m_editStatus->hide();
 
     auto* picture = new QLabel(this);
     picture->setPixmap(QPixmap(QStringLiteral(":/artwork/banner.png")));
-    picture->setAccessibleName(QStringLiteral("Lumo_遊戲下載器"));
+    picture->setAccessibleName(QString::fromUtf8(kProductName));
     picture->setGeometry(0, 0, picture->pixmap().width(), picture->pixmap().height());
     picture->lower();
 }
@@ -124,7 +125,7 @@ void CPackFetchDlg::OnInitDialog(const std::string& defaultSaveFolder)
     m_progress->SetBarTextColor(kBarBackground);
     m_progress->SetBgTextColor(kBarGold);
 
-    setWindowTitle(QStringLiteral("Lumo_Downloader"));
+    setWindowTitle(QString::fromUtf8(kWindowTitle));
     m_state = bt_default;
     m_btnStart->setFocus();
 }
@@ -146,7 +147,7 @@ void CPackFetchDlg::OnBnClickedStart()
         m_bEngineActive = true;
         if (const auto failure = m_settings.WriteSavePath(m_strSavePath.toStdString()))
             AppendEngineLogA(*failure);
-        m_btnStart->setText(QStringLiteral("暫停"));
+        m_btnStart->setText(QString::fromUtf8(kPauseButton));
         m_btnSaveFolder->setEnabled(false);
         m_editSavePath->setFocus();
         PumpMessage();
@@ -156,18 +157,18 @@ void CPackFetchDlg::OnBnClickedStart()
         // by another copy, the torrent could not be added) and its status line
         // says why: the user may choose another folder and start again.
         if (m_state == bt_default) {
-            m_btnStart->setText(QStringLiteral("開始"));
+            m_btnStart->setText(QString::fromUtf8(kStartButton));
             m_btnSaveFolder->setEnabled(true);
         }
         break;
     case bt_running:
         m_state = bt_pause;
-        m_btnStart->setText(QStringLiteral("繼續"));
+        m_btnStart->setText(QString::fromUtf8(kContinueButton));
         m_editSavePath->setFocus();
         break;
     case bt_pause:
         m_state = bt_running;
-        m_btnStart->setText(QStringLiteral("暫停"));
+        m_btnStart->setText(QString::fromUtf8(kPauseButton));
         m_editSavePath->setFocus();
         break;
     case bt_seeding:
@@ -182,7 +183,7 @@ void CPackFetchDlg::OnBnClickedSaveFolder()
 {
     if (m_state != bt_default || m_bEngineActive)
         return;
-    const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("選擇存檔目錄......"), m_strSavePath,
+    const QString folder = QFileDialog::getExistingDirectory(this, QString::fromUtf8(kSaveFolderDialogTitle), m_strSavePath,
                                                              QFileDialog::ShowDirsOnly);
     if (folder.isEmpty())
         return;

@@ -2,6 +2,7 @@
 // and the other calls of the engine's host.
 #include "CPackFetchDlg.h"
 
+#include "AppTexts.h"
 #include "LogStamp.h"
 
 #include <CTextProgressCtrl.h>
@@ -104,7 +105,7 @@ std::string CPackFetchDlg::SavePathText()
 
 void CPackFetchDlg::ShowSeedingControls()
 {
-    m_btnStart->setText(QStringLiteral("關閉"));
+    m_btnStart->setText(QString::fromUtf8(kCloseButton));
     m_editSavePath->setFocus();
 }
 
@@ -116,8 +117,8 @@ bool CPackFetchDlg::AskYesNo(const std::string& caption, const std::string& text
         m_completionNotice.Send(QString::fromStdString(caption), m_strSavePath);
     QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(caption), QString::fromStdString(text),
                     QMessageBox::Yes | QMessageBox::No, this);
-    // Plain "是" and "否": no icons, which some desktop styles put on these buttons.
-    for (const auto& [button, label] : {std::pair(QMessageBox::Yes, "是"), std::pair(QMessageBox::No, "否")}) {
+    // Plain yes and no: no icons, which some desktop styles put on these buttons.
+    for (const auto& [button, label] : {std::pair(QMessageBox::Yes, kYes), std::pair(QMessageBox::No, kNo)}) {
         box.button(button)->setText(QString::fromUtf8(label));
         box.button(button)->setIcon(QIcon());
     }

@@ -1,5 +1,7 @@
 #include "CompletionNotice.h"
 
+#include "AppTexts.h"
+
 #include <ProgramIdentity.h>
 
 #include <QDBusMessage>
@@ -11,7 +13,6 @@ namespace {
 
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
-const QString kOpenFolder = QStringLiteral("打開下載目錄");
 
 } // namespace
 
@@ -31,10 +32,11 @@ void CompletionNotice::Send(const QString& summary, const QString& body)
     QDBusMessage notify = QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("Notify"));
     const QString desktopId = QString::fromLatin1(kDesktopId);
     // "default" is a click on the notification itself; the other key is its button.
-    const QStringList actions{QStringLiteral("default"), kOpenFolder, QStringLiteral("open-folder"), kOpenFolder};
+    const QString openFolder = QString::fromUtf8(kOpenFolderAction);
+    const QStringList actions{QStringLiteral("default"), openFolder, QStringLiteral("open-folder"), openFolder};
     const QVariantMap hints{{QStringLiteral("category"), QStringLiteral("transfer.complete")},
                             {QStringLiteral("desktop-entry"), desktopId}};
-    notify << QStringLiteral("Lumo_遊戲下載器") << 0u << desktopId << summary << body << actions << hints << -1;
+    notify << QString::fromUtf8(kProductName) << 0u << desktopId << summary << body << actions << hints << -1;
 
     // Asked without waiting: the window must not hang on a slow server.
     auto* reply = new QDBusPendingCallWatcher(bus.asyncCall(notify), this);

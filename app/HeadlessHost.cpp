@@ -1,10 +1,11 @@
 #include "HeadlessHost.h"
 
+#include "AppTexts.h"
 #include "LogStamp.h"
 
 #include <OpenFolder.h>
 #include <QuitSignals.h>
-#include <StatusLine.h>
+#include <EngineTexts.h>
 
 #include <cstdio>
 #include <string_view>
@@ -16,7 +17,6 @@ constexpr auto kPrintInterval = std::chrono::seconds(1);
 constexpr auto kStorageRetryInterval = std::chrono::seconds(30);
 constexpr auto kRetryPause = std::chrono::seconds(1);
 constexpr const char* kClearLine = "\r\033[K";
-constexpr std::string_view kRetryByItself = "，每 30 秒自動重試";
 
 } // namespace
 
@@ -126,7 +126,7 @@ bool HeadlessHost::AskYesNo(const std::string& caption, const std::string& text)
     m_asked = true;
     if (m_terminal)
         std::printf("%s", kClearLine);
-    std::printf("%s: %s %s\n", caption.c_str(), text.c_str(), m_options.openFolder ? "是" : "否");
+    std::printf("%s: %s %s\n", caption.c_str(), text.c_str(), (m_options.openFolder ? kYes : kNo).data());
     std::fflush(stdout);
     return m_options.openFolder;
 }

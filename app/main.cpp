@@ -1,3 +1,4 @@
+#include "AppTexts.h"
 #include "CPackFetchApp.h"
 #include "CommandLine.h"
 #include "FileLocations.h"
@@ -96,7 +97,7 @@ int main(int argc, char* argv[])
         return 0;
     }
     if (options.version) {
-        std::printf("packfetch %s\nLumo_遊戲下載器, VellmarkTech\n", kProgramVersion);
+        std::printf("packfetch %s\n%s, VellmarkTech\n", kProgramVersion, kProductName.data());
         return 0;
     }
     if (options.headless || !HasDisplay())

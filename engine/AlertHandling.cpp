@@ -1,5 +1,7 @@
 #include "DownloadEngine.h"
 
+#include "EngineTexts.h"
+#include "Formatters.h"
 #include "TorrentSource.h"
 
 #include <libtorrent/alert_types.hpp>
@@ -62,8 +64,8 @@ void DownloadEngine::CompleteDownload(const lt::torrent_handle& handle)
 {
     handle.set_max_connections(TorrentConnectionLimit / 2);
     handle.save_resume_data();
-    m_host.ShowStatus({"檔案 [" + download_filename + "] , 已經下載完成！！", 100.0f});
-    if (m_host.AskYesNo("下載完成", "檔案已經下載完成，是否要打開下載目錄？"))
+    m_host.ShowStatus({FillIn(kCompletedStatus, {download_filename}), 100.0f});
+    if (m_host.AskYesNo(std::string(kCompletionCaption), std::string(kCompletionQuestion)))
         m_host.OpenFolder(m_host.SavePathText());
     m_host.DeleteSettingsFile();
     // A close while the question was open is kept, so that it ends the run.

@@ -61,3 +61,18 @@ std::string FormatDuration(std::int32_t seconds)
     text += secs > 0 ? std::to_string(secs) : "00";
     return text;
 }
+
+std::string FillIn(std::string_view pattern, std::initializer_list<std::string_view> values)
+{
+    constexpr std::string_view kSlot = "{}";
+    std::string text;
+    std::size_t from = 0;
+    for (const std::string_view value : values) {
+        const std::size_t slot = pattern.find(kSlot, from);
+        if (slot == std::string_view::npos)
+            break;
+        text.append(pattern.substr(from, slot - from)).append(value);
+        from = slot + kSlot.size();
+    }
+    return text.append(pattern.substr(from));
+}

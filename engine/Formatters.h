@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 // The number formatters of the status line. FormatFixed and FormatSize write
 // into a ring of 20 strings shared by the whole process, so a result stays
@@ -19,3 +21,7 @@ std::string& FormatSize(float value);
 // Seconds as h:m:s without leading zeros, a zero field written "00":
 // 3605 gives "1:00:5", 65 gives "1:5", 0 and negative values give "00".
 std::string FormatDuration(std::int32_t seconds);
+
+// `pattern` with each "{}" replaced in order by the next of `values`; a "{}"
+// inside a value stays as it is. FillIn("[{}] {}%", {"a", "5"}) is "[a] 5%".
+std::string FillIn(std::string_view pattern, std::initializer_list<std::string_view> values);

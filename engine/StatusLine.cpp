@@ -1,5 +1,6 @@
 #include "StatusLine.h"
 
+#include "EngineTexts.h"
 #include "Formatters.h"
 #include "TorrentSource.h"
 
@@ -56,28 +57,27 @@ std::optional<std::string> StorageProblem(const lt::torrent_status& status, cons
 StatusReport ComposeStatus(const lt::torrent_status& status, std::int64_t totalSize, const std::string& lastFileError)
 {
     if (const std::optional<std::string> problem = StorageProblem(status, lastFileError)) {
-        return {"存檔錯誤：" + *problem + "，請檢查存檔目錄的空間與權限" + std::string(kRetryWithTheButtons),
-                WholePercent(status.progress_ppm), true};
+        return {FillIn(kStorageErrorStatus, {*problem, kRetryWithTheButtons}), WholePercent(status.progress_ppm), true};
     }
     switch (static_cast<int>(status.state)) {
     case State::finished:
-        return {" [" + download_filename + "] , 已經下載完成！！", 100.0f};
+        return {FillIn(kFinishedStatus, {download_filename}), 100.0f};
     case State::seeding:
-        return {" 上傳:" + FormatSize(static_cast<float>(status.total_upload)) + " ， 速度:"
-                    + Speed(status.upload_rate) + " ， 檔案[ " + download_filename + " ]成為種子 .......",
+        return {FillIn(kSeedingStatus,
+                       {FormatSize(static_cast<float>(status.total_upload)), Speed(status.upload_rate), download_filename}),
                 100.0f};
     case State::checking_files:
     case 0: { // queued for checking, in the older numbering
         const float percent = WholePercent(status.progress_ppm);
-        return {"檔案[ " + download_filename + " ]已經存在，檢查進度:" + PercentText(percent) + " %", percent};
+        return {FillIn(kCheckingStatus, {download_filename, PercentText(percent)}), percent};
     }
     default: {
         const float percent = WholePercent(status.progress_ppm);
-        const std::string text = "進度:" + PercentText(percent) + "% " + "，檔案:" + download_filename
-            + "，大小:" + FormatSize(static_cast<float>(status.total_done)) + " / "
-            + FormatSize(static_cast<float>(totalSize)) + "，速度:" + Speed(status.download_rate) + "，時間:"
-            + FormatDuration(SecondsLeft(totalSize, status.total_done, status.download_rate));
-        return {text, percent};
+        const std::string timeLeft = FormatDuration(SecondsLeft(totalSize, status.total_done, status.download_rate));
+        return {FillIn(kDownloadingStatus,
+                       {PercentText(percent), download_filename, FormatSize(static_cast<float>(status.total_done)),
+                        FormatSize(static_cast<float>(totalSize)), Speed(status.download_rate), timeLeft}),
+                percent};
     }
     }
 }

@@ -6,10 +6,6 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
-
-// How the storage error's status line ends: the window's way to retry.
-inline constexpr std::string_view kRetryWithTheButtons = "，再按「暫停」與「繼續」";
 
 // The status line for the torrent's current state: a checking text, a
 // downloading text with sizes, speed and time left, a seeding text with the

@@ -82,4 +82,12 @@ TEST(FormatDuration, HoursMinutesSecondsWithoutLeadingZeros)
         EXPECT_EQ(FormatDuration(seconds), expected) << seconds;
 }
 
+TEST(FillIn, FillsTheSlotsInOrderAndLeavesValuesAlone)
+{
+    EXPECT_EQ(FillIn("[{}] {}%", {"a", "5"}), "[a] 5%");
+    EXPECT_EQ(FillIn("{}{}", {"{}", "x"}), "{}x") << "a slot inside a value is not filled";
+    EXPECT_EQ(FillIn("{} and {}", {"one"}), "one and {}");
+    EXPECT_EQ(FillIn("none", {"unused"}), "none");
+}
+
 } // namespace

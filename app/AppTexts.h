@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string_view>
+
+// Every text the window and the terminal show the user, besides the engine's
+// (EngineTexts.h). UTF-8; the window takes them through QString::fromUtf8.
+
+inline constexpr std::string_view kProductName = "Lumo_遊戲下載器";
+inline constexpr std::string_view kWindowTitle = "Lumo_Downloader";
+
+// The start button through the run: start, pause, continue, and close once seeding.
+inline constexpr std::string_view kStartButton = "開始";
+inline constexpr std::string_view kPauseButton = "暫停";
+inline constexpr std::string_view kContinueButton = "繼續";
+inline constexpr std::string_view kCloseButton = "關閉";
+
+inline constexpr std::string_view kSaveFolderButton = "存檔....";
+inline constexpr std::string_view kSaveFolderDialogTitle = "選擇存檔目錄......";
+inline constexpr std::string_view kYes = "是";
+inline constexpr std::string_view kNo = "否";
+
+// What a screen reader calls the controls that have no caption of their own.
+inline constexpr std::string_view kSavePathName = "存檔目錄";
+inline constexpr std::string_view kStatusName = "狀態";
+inline constexpr std::string_view kEngineLogName = "程式記錄";
+inline constexpr std::string_view kAlertLogName = "事件記錄";
+
+// The completion notification's button, for a user busy in another window.
+inline constexpr std::string_view kOpenFolderAction = "打開下載目錄";
+
+// How a storage error ends in the terminal, which has no buttons to retry with.
+inline constexpr std::string_view kRetryByItself = "，每 30 秒自動重試";

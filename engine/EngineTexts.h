@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string_view>
+
+// Every text the engine shows the user. In the patterns each "{}" is filled in
+// order by FillIn (Formatters.h); sizes, speeds and percentages always use ".".
+
+inline constexpr std::string_view kStartingStatus = "啟動下載程式中......";
+inline constexpr std::string_view kFolderInUseStatus = "存檔目錄正由另一個下載程式使用中，無法開始下載";
+
+// {percent} {file name} {downloaded} {total size} {speed} {time left}
+inline constexpr std::string_view kDownloadingStatus = "進度:{}% ，檔案:{}，大小:{} / {}，速度:{}，時間:{}";
+// {file name} {percent}
+inline constexpr std::string_view kCheckingStatus = "檔案[ {} ]已經存在，檢查進度:{} %";
+// {uploaded} {upload speed} {file name}
+inline constexpr std::string_view kSeedingStatus = " 上傳:{} ， 速度:{} ， 檔案[ {} ]成為種子 .......";
+// {file name}: the torrent's own finished state, and the completion itself.
+inline constexpr std::string_view kFinishedStatus = " [{}] , 已經下載完成！！";
+inline constexpr std::string_view kCompletedStatus = "檔案 [{}] , 已經下載完成！！";
+// {the system's reason} {how to retry}
+inline constexpr std::string_view kStorageErrorStatus = "存檔錯誤：{}，請檢查存檔目錄的空間與權限{}";
+// How the storage error ends in the window; a host without the buttons
+// replaces it with its own way to retry.
+inline constexpr std::string_view kRetryWithTheButtons = "，再按「暫停」與「繼續」";
+
+inline constexpr std::string_view kCompletionCaption = "下載完成";
+inline constexpr std::string_view kCompletionQuestion = "檔案已經下載完成，是否要打開下載目錄？";
