@@ -1,11 +1,11 @@
 #include "DownloadEngine.h"
 
 #include "AlertQueue.h"
+#include "EngineTexts.h"
 #include "SessionConfiguration.h"
 #include "StatusLine.h"
-#include "WholeFile.h"
-
 #include <FolderLock.h>
+#include <WholeFile.h>
 
 #include <libtorrent/session.hpp>
 
@@ -27,7 +27,7 @@ void DownloadEngine::RunDownload()
     if (m_host.m_state != bt_default)
         return;
     m_failed = false;
-    m_host.ShowStatus({"啟動下載程式中......", 0.0f});
+    m_host.ShowStatus({std::string(kStartingStatus), 0.0f});
     m_host.PumpMessage();
 
     try {
@@ -37,9 +37,9 @@ void DownloadEngine::RunDownload()
         // Another copy of the program downloading into the same folder would
         // overwrite this one's payload and state files: leave the folder to it.
         const FolderLock folderLock(save_path_str);
-        if (folderLock.result() == FolderLock::Result::Busy) {
+        if (folderLock.State() == FolderLock::LockState::Busy) {
             m_host.AppendEngineLogA("the save folder is in use by another copy of the program: " + save_path_str);
-            m_host.ShowStatus({"存檔目錄正由另一個下載程式使用中，無法開始下載", 0.0f});
+            m_host.ShowStatus({std::string(kFolderInUseStatus), 0.0f});
             return;
         }
         // Only now is it sure that no other copy writes here.

@@ -1,7 +1,8 @@
 #include "SessionConfiguration.h"
 
 #include "StoredState.h"
-#include "WholeFile.h"
+
+#include <WholeFile.h>
 
 #include <libtorrent/alert.hpp>
 #include <libtorrent/fingerprint.hpp>
@@ -42,7 +43,7 @@ void CopySetting(sp& to, const sp& from, int name)
 lt::session_params RestoreSessionState(const std::string& sessionStatePath)
 {
     std::vector<char> buffer;
-    lt::error_code ec;
+    std::error_code ec;
     if (load_file(sessionStatePath, buffer, ec) != 0)
         return {};
     return DecodeSessionState(buffer);

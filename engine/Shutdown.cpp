@@ -1,7 +1,8 @@
 #include "DownloadEngine.h"
 
 #include "AlertQueue.h"
-#include "WholeFile.h"
+
+#include <WholeFile.h>
 
 #include <libtorrent/alert_types.hpp>
 #include <libtorrent/session.hpp>
@@ -77,7 +78,7 @@ void DownloadEngine::SaveResumeData(const lt::torrent_handle& handle, AlertQueue
 // the system's reason, since the next start will not find what it needs.
 void DownloadEngine::SaveStateFile(const std::string& path, const std::vector<char>& content)
 {
-    lt::error_code ec;
+    std::error_code ec;
     if (SaveFile(path, content, ec) != 0)
         m_host.AppendEngineLogA("cannot write " + path + ": " + ec.message());
 }

@@ -2,7 +2,8 @@
 
 #include "StoredState.h"
 #include "TorrentSource.h"
-#include "WholeFile.h"
+
+#include <WholeFile.h>
 
 #include <libtorrent/add_torrent_params.hpp>
 #include <libtorrent/session.hpp>
@@ -25,15 +26,17 @@ std::optional<lt::torrent_handle> DownloadEngine::AddEmbeddedTorrent(lt::session
 
     // The first resume file that is this torrent's, newest first.
     lt::add_torrent_params params;
-    lt::error_code ec;
     for (const std::string& resumeLoadPath : ResumeLoadPaths(save_path_str, download_filename)) {
         m_host.AppendEngineLogA("filename:" + resumeLoadPath + "..............(394)");
         std::vector<char> resume;
-        if (load_file(resumeLoadPath, resume, ec) == 0)
-            params = DecodeResume(resume, *torrent, ec);
-        if (!ec)
+        std::error_code readError;
+        lt::error_code decodeError;
+        if (load_file(resumeLoadPath, resume, readError) == 0)
+            params = DecodeResume(resume, *torrent, decodeError);
+        if (!readError && !decodeError)
             break;
-        m_host.AppendEngineLogA(ec.message() + "..............ec load_file error (402)");
+        const std::string reason = readError ? readError.message() : decodeError.message();
+        m_host.AppendEngineLogA(reason + "..............ec load_file error (402)");
     }
 
     m_piecesResumedWith = params.have_pieces.count();
@@ -46,6 +49,7 @@ std::optional<lt::torrent_handle> DownloadEngine::AddEmbeddedTorrent(lt::session
                       | lt::torrent_flags::upload_mode | lt::torrent_flags::stop_when_ready);
     params.flags |= lt::torrent_flags::paused | lt::torrent_flags::auto_managed;
 
+    lt::error_code ec;
     const lt::torrent_handle handle = session.add_torrent(std::move(params), ec);
     if (ec) {
         m_host.AppendEngineLogA("ailed to add torrent:" + ec.message() + "..............ec error add_torrent(417)");

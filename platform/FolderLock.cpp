@@ -14,10 +14,10 @@ FolderLock::FolderLock(const std::string& folder)
     if (m_fd < 0)
         return;
     if (flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
-        m_result = Result::Held;
+        m_state = LockState::Held;
         return;
     }
-    m_result = errno == EWOULDBLOCK ? Result::Busy : Result::Unavailable;
+    m_state = errno == EWOULDBLOCK ? LockState::Busy : LockState::Unavailable;
     close(m_fd);
     m_fd = -1;
 }

@@ -6,7 +6,7 @@
 // it however the process ends, so a crashed run never leaves the folder locked.
 class FolderLock {
 public:
-    enum class Result { Held, Busy, Unavailable };
+    enum class LockState { Held, Busy, Unavailable };
 
     // Locks `folder`, creating it first when it is missing. Busy when another
     // process holds the lock; Unavailable when the folder cannot be opened.
@@ -15,9 +15,9 @@ public:
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
 
-    Result result() const { return m_result; }
+    LockState State() const { return m_state; }
 
 private:
     int m_fd = -1;
-    Result m_result = Result::Unavailable;
+    LockState m_state = LockState::Unavailable;
 };

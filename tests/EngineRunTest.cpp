@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 
 class EngineRun : public PrivateNetworkTest {
 protected:
-    std::string SavePath() const { return m_dir.path().string(); }
+    std::string SavePath() const { return m_dir.Path().string(); }
     std::string File(const std::string& name) const { return m_dir / name; }
 
     static bool Seeding(const ScriptedHost& host)
@@ -51,7 +51,7 @@ protected:
                 self.m_state = bt_quit;
             }
         };
-        DownloadEngine(host, swarm.torrentBytes()).RunDownload();
+        DownloadEngine(host, swarm.TorrentBytes()).RunDownload();
         host.onPump = nullptr; // it refers to this call's local
         return progressAtQuit;
     }
@@ -84,14 +84,14 @@ TEST_P(CompletedDownload, FinishesAsksOnceThenSeedsUntilClosed)
     host.answerYes = openFolder;
     host.onPump = QuitWhenSeeding;
 
-    DownloadEngine(host, swarm.torrentBytes()).RunDownload();
+    DownloadEngine(host, swarm.TorrentBytes()).RunDownload();
 
     ASSERT_FALSE(host.timedOut) << host.Transcript();
-    EXPECT_TRUE(swarm.PayloadMatches(File(swarm.name())));
+    EXPECT_TRUE(swarm.PayloadMatches(File(swarm.Name())));
     EXPECT_TRUE(StartsWith(host.engineLog, {
         "save_path_str:" + SavePath() + "..............(365)",
-        "download_filename : " + swarm.name() + "..............(388)",
-        "filename:" + File(swarm.name() + ".fastresume") + "..............(394)",
+        "download_filename : " + swarm.Name() + "..............(388)",
+        "filename:" + File(swarm.Name() + ".fastresume") + "..............(394)",
         "No such file or directory..............ec load_file error (402)",
     })) << host.Transcript();
 
@@ -108,7 +108,7 @@ TEST_P(CompletedDownload, FinishesAsksOnceThenSeedsUntilClosed)
     EXPECT_TRUE(host.AlertLogHas(" <torrent_finished_alert>"));
     EXPECT_TRUE(host.AlertLogHas(" <state_changed_alert> , now state:seeding , prev state:"));
     EXPECT_TRUE(std::any_of(host.statuses.begin(), host.statuses.end(), [&](const StatusReport& s) {
-        return s.text == "檔案 [" + swarm.name() + "] , 已經下載完成！！" && s.progress == 100.0f;
+        return s.text == "檔案 [" + swarm.Name() + "] , 已經下載完成！！" && s.progress == 100.0f;
     }));
 
     EXPECT_TRUE(host.EngineLogHas("closing session.................(540)"));
@@ -125,7 +125,7 @@ TEST_F(EngineRun, ProgressMovesWithinPieces)
     LocalSwarm swarm({.seederUploadLimit = "4M"});
     ScriptedHost host(SavePath());
     host.onPump = QuitWhenSeeding;
-    DownloadEngine(host, swarm.torrentBytes()).RunDownload();
+    DownloadEngine(host, swarm.TorrentBytes()).RunDownload();
 
     ASSERT_FALSE(host.timedOut) << host.Transcript();
     std::set<int> wholePieces;
@@ -159,13 +159,13 @@ TEST_F(EngineRun, PauseStopsAlertsAndStatusUntilContinued)
         }
     };
 
-    DownloadEngine(host, swarm.torrentBytes()).RunDownload();
+    DownloadEngine(host, swarm.TorrentBytes()).RunDownload();
 
     ASSERT_FALSE(host.timedOut) << host.Transcript();
     EXPECT_EQ(pausedPumps, 40);
     EXPECT_EQ(statusesWhilePaused, 0u);
     EXPECT_EQ(alertsWhilePaused, 0u);
-    EXPECT_TRUE(swarm.PayloadMatches(File(swarm.name())));
+    EXPECT_TRUE(swarm.PayloadMatches(File(swarm.Name())));
 }
 
 TEST_F(EngineRun, QuitMidDownloadSavesResumeDataAndTheNextRunContinuesWithoutRecheck)
@@ -180,28 +180,28 @@ TEST_F(EngineRun, QuitMidDownloadSavesResumeDataAndTheNextRunContinuesWithoutRec
         EXPECT_TRUE(host.EngineLogHas("waiting for resume data!!.................(500)"));
         EXPECT_TRUE(host.EngineLogHas("pop_alert:.................(512)"));
         EXPECT_FALSE(host.EngineLogHas("(516)")) << host.Transcript();
-        EXPECT_TRUE(fs::exists(File(swarm.name() + ".resume")));
+        EXPECT_TRUE(fs::exists(File(swarm.Name() + ".resume")));
         EXPECT_TRUE(fs::exists(File("download.ses_state")));
     }
 
     // A newer ".fastresume" that is not this torrent's is passed over for the
     // ".resume" (of two that are, the newer would win).
-    WriteFile(File(swarm.name() + ".fastresume"), "not resume data");
-    fs::last_write_time(File(swarm.name() + ".fastresume"), fs::file_time_type::clock::now() + std::chrono::hours(1));
+    WriteFile(File(swarm.Name() + ".fastresume"), "not resume data");
+    fs::last_write_time(File(swarm.Name() + ".fastresume"), fs::file_time_type::clock::now() + std::chrono::hours(1));
 
     ScriptedHost host(SavePath());
     host.onPump = QuitWhenSeeding;
-    DownloadEngine(host, swarm.torrentBytes()).RunDownload();
+    DownloadEngine(host, swarm.TorrentBytes()).RunDownload();
 
     ASSERT_FALSE(host.timedOut) << host.Transcript();
-    EXPECT_TRUE(host.EngineLogHas("filename:" + File(swarm.name() + ".resume") + "..............(394)"));
+    EXPECT_TRUE(host.EngineLogHas("filename:" + File(swarm.Name() + ".resume") + "..............(394)"));
     EXPECT_FALSE(host.AlertLogHas("now state:checking_files")) << host.Transcript();
     const auto firstProgress = std::find_if(host.statuses.begin(), host.statuses.end(), [](const StatusReport& s) {
         return s.text.starts_with("進度:");
     });
     ASSERT_NE(firstProgress, host.statuses.end());
     EXPECT_GE(firstProgress->progress, progressAtQuit - 1);
-    EXPECT_TRUE(swarm.PayloadMatches(File(swarm.name())));
+    EXPECT_TRUE(swarm.PayloadMatches(File(swarm.Name())));
 }
 
 // Closes right after the start, while the torrent still takes in its resume
@@ -219,7 +219,7 @@ TEST_F(EngineRun, EarlyClosesKeepTheResumedProgress)
     for (int close = 0; close < 6; ++close) {
         ScriptedHost host(SavePath());
         host.onPump = [](ScriptedHost& self) { self.m_state = bt_quit; };
-        DownloadEngine(host, swarm.torrentBytes()).RunDownload();
+        DownloadEngine(host, swarm.TorrentBytes()).RunDownload();
     }
 
     ScriptedHost host(SavePath());
@@ -227,7 +227,7 @@ TEST_F(EngineRun, EarlyClosesKeepTheResumedProgress)
         if (self.LastProgress() > 0)
             self.m_state = bt_quit;
     };
-    DownloadEngine(host, swarm.torrentBytes()).RunDownload();
+    DownloadEngine(host, swarm.TorrentBytes()).RunDownload();
     EXPECT_FALSE(host.AlertLogHas("now state:checking_files")) << host.Transcript();
     EXPECT_GE(host.LastProgress(), progressAtQuit - 1) << host.Transcript();
 }
@@ -238,7 +238,7 @@ TEST_F(EngineRun, EarlyClosesKeepTheResumedProgress)
 TEST_F(EngineRun, DownloadSavesResumeDataPeriodically)
 {
     LocalSwarm swarm({.seederUploadLimit = "2M"});
-    const std::string resumeFile = File(swarm.name() + ".resume");
+    const std::string resumeFile = File(swarm.Name() + ".resume");
     lt::add_torrent_params saved;
     ScriptedHost host(SavePath());
     host.onPump = [&](ScriptedHost& self) {
@@ -250,13 +250,13 @@ TEST_F(EngineRun, DownloadSavesResumeDataPeriodically)
         if (!ec && saved.have_pieces.count() > 0)
             self.m_state = bt_quit;
     };
-    DownloadEngine engine(host, swarm.torrentBytes());
+    DownloadEngine engine(host, swarm.TorrentBytes());
     engine.SetResumeSaveInterval(std::chrono::seconds(1));
     engine.RunDownload();
 
     ASSERT_FALSE(host.timedOut) << host.Transcript();
     EXPECT_TRUE(host.AlertLogHas(" <save_resume_data_alert>"));
-    EXPECT_EQ(saved.info_hashes, LoadTorrentResource(swarm.torrentBytes())->info_hashes());
+    EXPECT_EQ(saved.info_hashes, LoadTorrentResource(swarm.TorrentBytes())->info_hashes());
     EXPECT_LT(saved.have_pieces.count(), 24) << "saved while the download ran, not at its end";
 }
 
@@ -275,10 +275,10 @@ TEST_P(StorageFaults, AreReportedAndContinuingAfterTheyAreMendedFinishes)
 {
     const StorageFault fault = GetParam();
     SmallDisk disk(fault.diskSize);
-    if (!disk.mounted() || !disk.Remount(fault.diskSize, fault.readOnly))
+    if (!disk.Mounted() || !disk.Remount(fault.diskSize, fault.readOnly))
         GTEST_SKIP() << "mounting a small filesystem needs root or a user namespace";
     LocalSwarm swarm; // 24 MiB
-    ScriptedHost host(disk.path());
+    ScriptedHost host(disk.Path());
     std::string errorStatus;
     float progressAtError = 0, lowestProgressAfter = 100;
     int pausedPumps = 0;
@@ -296,7 +296,7 @@ TEST_P(StorageFaults, AreReportedAndContinuingAfterTheyAreMendedFinishes)
         }
         QuitWhenSeeding(self);
     };
-    DownloadEngine(host, swarm.torrentBytes()).RunDownload();
+    DownloadEngine(host, swarm.TorrentBytes()).RunDownload();
 
     ASSERT_FALSE(host.timedOut) << host.Transcript();
     // The system's message varies with how the write failed (ENOSPC or EFAULT
@@ -305,7 +305,7 @@ TEST_P(StorageFaults, AreReportedAndContinuingAfterTheyAreMendedFinishes)
     EXPECT_TRUE(errorStatus.ends_with("，請檢查存檔目錄的空間與權限，再按「暫停」與「繼續」")) << errorStatus;
     EXPECT_TRUE(host.EngineLogHas("file error: ")) << host.Transcript();
     EXPECT_GE(lowestProgressAfter, progressAtError - 5) << "verified pieces were kept";
-    EXPECT_TRUE(swarm.PayloadMatches(disk.path() + "/" + swarm.name()));
+    EXPECT_TRUE(swarm.PayloadMatches(disk.Path() + "/" + swarm.Name()));
 }
 
 INSTANTIATE_TEST_SUITE_P(SaveFolder, StorageFaults,
@@ -322,7 +322,7 @@ INSTANTIATE_TEST_SUITE_P(SaveFolder, StorageFaults,
 TEST_F(EngineRun, StateFilesThatCannotBeWrittenAreLoggedWithTheReason)
 {
     LocalSwarm swarm({.seederUploadLimit = "3M"});
-    const std::string files[] = {swarm.name() + ".resume", "download.ses_state"};
+    const std::string files[] = {swarm.Name() + ".resume", "download.ses_state"};
     ScriptedHost host(SavePath());
     host.onPump = [&](ScriptedHost& self) {
         if (self.m_state == bt_running && self.LastProgress() >= 10) {
@@ -331,7 +331,7 @@ TEST_F(EngineRun, StateFilesThatCannotBeWrittenAreLoggedWithTheReason)
             self.m_state = bt_quit;
         }
     };
-    DownloadEngine(host, swarm.torrentBytes()).RunDownload();
+    DownloadEngine(host, swarm.TorrentBytes()).RunDownload();
 
     ASSERT_FALSE(host.timedOut) << host.Transcript();
     for (const std::string& file : files)
@@ -348,9 +348,9 @@ TEST_F(EngineRun, AwkwardSaveFoldersWork)
     for (const std::string& folder : folders) {
         ScriptedHost host(folder);
         host.onPump = QuitWhenSeeding;
-        DownloadEngine(host, swarm.torrentBytes()).RunDownload();
+        DownloadEngine(host, swarm.TorrentBytes()).RunDownload();
         ASSERT_FALSE(host.timedOut) << host.Transcript();
-        EXPECT_TRUE(swarm.PayloadMatches(folder + "/" + swarm.name())) << folder;
+        EXPECT_TRUE(swarm.PayloadMatches(folder + "/" + swarm.Name())) << folder;
         EXPECT_TRUE(fs::exists(folder + "/download.ses_state")) << folder;
     }
 }
@@ -367,11 +367,11 @@ TEST_F(EngineRun, QuitWhilePausedSavesResumeData)
             self.m_state = bt_quit;
     };
 
-    DownloadEngine(host, swarm.torrentBytes()).RunDownload();
+    DownloadEngine(host, swarm.TorrentBytes()).RunDownload();
 
     ASSERT_FALSE(host.timedOut) << host.Transcript();
     EXPECT_FALSE(host.EngineLogHas("(516)")) << host.Transcript();
-    EXPECT_TRUE(fs::exists(File(swarm.name() + ".resume")));
+    EXPECT_TRUE(fs::exists(File(swarm.Name() + ".resume")));
     EXPECT_EQ(host.m_state, bt_finish);
 }
 
@@ -390,17 +390,17 @@ TEST_F(EngineRun, UnusableResumeFileIsLoggedAndTheDownloadStartsAfresh)
     LocalSwarm swarm;
     for (const auto& [content, message] : cases) {
         TempDir folder;
-        WriteFile(folder / (swarm.name() + ".fastresume"), content);
-        ScriptedHost host(folder.path().string());
+        WriteFile(folder / (swarm.Name() + ".fastresume"), content);
+        ScriptedHost host(folder.Path().string());
         host.onPump = QuitWhenSeeding;
 
-        DownloadEngine(host, swarm.torrentBytes()).RunDownload();
+        DownloadEngine(host, swarm.TorrentBytes()).RunDownload();
 
         ASSERT_FALSE(host.timedOut) << host.Transcript();
         ASSERT_GE(host.engineLog.size(), 4u);
         EXPECT_TRUE(host.engineLog[3].starts_with(message)) << host.engineLog[3];
         EXPECT_TRUE(host.engineLog[3].ends_with("..............ec load_file error (402)")) << host.engineLog[3];
-        EXPECT_TRUE(swarm.PayloadMatches(folder / swarm.name()));
+        EXPECT_TRUE(swarm.PayloadMatches(folder / swarm.Name()));
     }
 }
 
@@ -410,7 +410,7 @@ TEST_F(EngineRun, CloseDuringStartUpEndsTheRunBeforeItDownloads)
     ScriptedHost host(SavePath());
     host.onPump = [](ScriptedHost& self) { self.m_state = bt_quit; };
 
-    DownloadEngine(host, swarm.torrentBytes()).RunDownload();
+    DownloadEngine(host, swarm.TorrentBytes()).RunDownload();
 
     EXPECT_FALSE(host.SawState(bt_running));
     EXPECT_EQ(host.m_state, bt_finish);
@@ -429,7 +429,7 @@ TEST_F(EngineRun, AnUnhandledErrorEndsTheRunAsAFailure)
         if (self.m_state == bt_running && !std::exchange(thrown, true))
             throw std::runtime_error("the disk went away");
     };
-    DownloadEngine engine(host, swarm.torrentBytes());
+    DownloadEngine engine(host, swarm.TorrentBytes());
     engine.RunDownload();
 
     EXPECT_TRUE(engine.Failed());

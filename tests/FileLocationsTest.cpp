@@ -23,7 +23,7 @@ protected:
         SetProgramNames();
         std::filesystem::create_directories(m_home / ".config");
         WriteFile(m_home / ".config/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/下載\"\n");
-        setenv("HOME", m_home.path().c_str(), 1);
+        setenv("HOME", m_home.Path().c_str(), 1);
         unsetenv("XDG_CONFIG_HOME");
     }
 
@@ -33,7 +33,7 @@ protected:
 TEST_F(FileLocationsTest, AProgramFolderTheUserMayWriteToKeepsSettingsAndDownloads)
 {
     const TempDir program;
-    const std::string programFolder = program.path().string() + "/";
+    const std::string programFolder = program.Path().string() + "/";
     const FileLocations locations = ChooseFileLocations(programFolder);
     EXPECT_EQ(locations.settingsFile, programFolder + "download_save.ini");
     EXPECT_EQ(locations.defaultSaveFolder, programFolder);
@@ -43,8 +43,8 @@ TEST_F(FileLocationsTest, AProgramFolderTheUserMayWriteToKeepsSettingsAndDownloa
 TEST_F(FileLocationsTest, AnInstalledCopyUsesTheUsersConfigurationAndDownloadFolders)
 {
     SmallDisk program(1 << 20);
-    ASSERT_TRUE(program.mounted() && program.Remount(1 << 20, true)) << "needs the right to mount (root)";
-    const FileLocations locations = ChooseFileLocations(program.path() + "/");
+    ASSERT_TRUE(program.Mounted() && program.Remount(1 << 20, true)) << "needs the right to mount (root)";
+    const FileLocations locations = ChooseFileLocations(program.Path() + "/");
     EXPECT_EQ(locations.settingsFile, m_home / ".config/VellmarkTechDownloader/Lumo_Downloader/download_save.ini");
     EXPECT_EQ(locations.defaultSaveFolder, m_home / "下載");
 

@@ -30,7 +30,7 @@ protected:
         std::vector<std::string> argv{m_program};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         Process program(argv, m_output);
-        return program.wait(60);
+        return program.Wait(60);
     }
 
     // True once the process has its own handler for `signal`.
@@ -84,9 +84,9 @@ TEST_F(Program, StopSignalsSaveProgressAndExitCleanly)
         const std::string output = m_dir / ("output-" + std::to_string(signal));
         Process program({m_program, "--headless", "--verbose", "--save-path", saveFolder}, output);
         ASSERT_TRUE(WaitForOutput(output, "(402)")) << ReadFile(output);
-        program.signal(signal);
+        program.Signal(signal);
 
-        EXPECT_EQ(program.wait(60), 0) << ReadFile(output);
+        EXPECT_EQ(program.Wait(60), 0) << ReadFile(output);
         EXPECT_NE(ReadFile(output).find("closing session.................(540)"), std::string::npos);
         EXPECT_TRUE(fs::exists(saveFolder + "/download.ses_state"));
         EXPECT_TRUE(fs::exists(saveFolder + "/Lumo_Demo_Installer.zip.resume"));
@@ -109,12 +109,12 @@ TEST_F(Program, SecondCopyOnTheSameFolderStartsNothing)
     EXPECT_TRUE(OutputHas("存檔目錄正由另一個下載程式使用中，無法開始下載")) << ReadFile(m_output);
     EXPECT_TRUE(OutputHas("the save folder is in use by another copy of the program")) << ReadFile(m_output);
 
-    first.signal(SIGKILL);
-    first.wait(60);
+    first.Signal(SIGKILL);
+    first.Wait(60);
     Process third({m_program, "--headless", "--verbose", "--save-path", m_saveFolder}, m_output);
     EXPECT_TRUE(WaitForOutput(m_output, "(402)")) << ReadFile(m_output);
-    third.signal(SIGINT);
-    EXPECT_EQ(third.wait(60), 0);
+    third.Signal(SIGINT);
+    EXPECT_EQ(third.Wait(60), 0);
 }
 
 // With a display (here Qt's offscreen platform) the program opens its window
@@ -131,16 +131,16 @@ TEST_F(Program, OpensOneWindowWithADisplayAndClosesOnSigterm)
     Process program({m_program, "-style", "Fusion", "--save-path=" + m_saveFolder}, m_output);
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!Handles(program.pid(), SIGTERM) && program.running() && std::chrono::steady_clock::now() < deadline)
+    while (!Handles(program.Pid(), SIGTERM) && program.Running() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_TRUE(Handles(program.pid(), SIGTERM)) << ReadFile(m_output);
+    ASSERT_TRUE(Handles(program.Pid(), SIGTERM)) << ReadFile(m_output);
     EXPECT_EQ(Run({"--save-path", m_saveFolder}), 0);
-    EXPECT_TRUE(program.running());
+    EXPECT_TRUE(program.Running());
     unsetenv("QT_QPA_PLATFORM");
     unsetenv("XDG_RUNTIME_DIR");
-    program.signal(SIGTERM);
+    program.Signal(SIGTERM);
 
-    EXPECT_EQ(program.wait(60), 0) << ReadFile(m_output);
+    EXPECT_EQ(program.Wait(60), 0) << ReadFile(m_output);
     EXPECT_FALSE(fs::exists(m_dir / "download_save.ini")) << "only the start command stores the folder";
 }
 

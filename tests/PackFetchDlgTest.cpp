@@ -33,7 +33,7 @@ const char kGarbageTorrent[] = "this is not a torrent";
 // A dialog whose program folder (and settings file) and save folder are fresh.
 class PackFetchDlgTest : public PrivateNetworkTest {
 protected:
-    std::string ProgramFolder() const { return m_programDir.path().string() + "/"; }
+    std::string ProgramFolder() const { return m_programDir.Path().string() + "/"; }
     std::string SaveFile(const std::string& name) const { return m_saveDir / name; }
     SettingsFile Settings() const { return SettingsFile(ProgramFolder() + "download_save.ini"); }
 
@@ -45,7 +45,7 @@ protected:
 
     CPackFetchDlg& OpenSavingToTempFolder(std::span<const char> torrent)
     {
-        Open(torrent).SetSaveFolder(QString::fromStdString(m_saveDir.path().string()));
+        Open(torrent).SetSaveFolder(QString::fromStdString(m_saveDir.Path().string()));
         return *m_dialog;
     }
 
@@ -117,11 +117,11 @@ TEST_F(PackFetchDlgTest, ChosenFolderIsShownButNotStoredUntilStart)
               [&] {
                   auto* chooser = ActiveModal<QFileDialog>();
                   EXPECT_EQ(chooser->windowTitle(), QStringLiteral("選擇存檔目錄......"));
-                  chooser->setDirectory(QString::fromStdString(chosen.path().string()));
+                  chooser->setDirectory(QString::fromStdString(chosen.Path().string()));
                   static_cast<QDialog*>(chooser)->accept(); // as the "Choose" button does
               })
         .Then("the chosen folder in the path box",
-              [&] { return PathBox()->text().toStdString() == chosen.path().string(); },
+              [&] { return PathBox()->text().toStdString() == chosen.Path().string(); },
               [&] { m_dialog->close(); });
     EXPECT_EQ(user.Run(), "");
     EXPECT_FALSE(fs::exists(Settings().Path()));
@@ -133,7 +133,7 @@ TEST_F(PackFetchDlgTest, ChosenFolderIsShownButNotStoredUntilStart)
 TEST_F(PackFetchDlgTest, StartStoresTheFolderAndAClickDuringStartUpStartsNoSecondEngine)
 {
     OpenSavingToTempFolder(kGarbageTorrent);
-    const QString startLine = QStringLiteral("save_path_str:%1..............(365)").arg(m_saveDir.path().c_str());
+    const QString startLine = QStringLiteral("save_path_str:%1..............(365)").arg(m_saveDir.Path().c_str());
     bool clickedAgain = false;
     QObject::connect(Find<QPlainTextEdit>("m_editEngineLog"), &QPlainTextEdit::textChanged, [&] {
         if (!clickedAgain && EngineLog().contains(startLine)) {
@@ -147,7 +147,7 @@ TEST_F(PackFetchDlgTest, StartStoresTheFolderAndAClickDuringStartUpStartsNoSecon
               [&] {
                   EXPECT_EQ(Caption(), QStringLiteral("開始"));
                   EXPECT_TRUE(FolderButton()->isEnabled());
-                  EXPECT_EQ(Settings().ReadSavePath(""), m_saveDir.path().string());
+                  EXPECT_EQ(Settings().ReadSavePath(""), m_saveDir.Path().string());
                   m_dialog->close();
               });
     EXPECT_EQ(user.Run(), "");
@@ -159,7 +159,7 @@ TEST_F(PackFetchDlgTest, StartStoresTheFolderAndAClickDuringStartUpStartsNoSecon
 TEST_F(PackFetchDlgTest, DownloadsPausesContinuesCompletesAndCloses)
 {
     LocalSwarm swarm({.seederUploadLimit = "6M"});
-    OpenSavingToTempFolder(swarm.torrentBytes());
+    OpenSavingToTempFolder(swarm.TorrentBytes());
     DialogUser user(*m_dialog);
     user.Then("the dialog", [] { return true; }, [&] { ClickLater(StartButton()); })
         .Then("the download", [&] { return Downloading(); }, [&] { PressKeyLater(PathBox(), Qt::Key_Return); })
@@ -189,7 +189,7 @@ TEST_F(PackFetchDlgTest, DownloadsPausesContinuesCompletesAndCloses)
                   ClickLater(StartButton());
               });
     EXPECT_EQ(user.Run(), "");
-    EXPECT_TRUE(swarm.PayloadMatches(SaveFile(swarm.name())));
+    EXPECT_TRUE(swarm.PayloadMatches(SaveFile(swarm.Name())));
     EXPECT_TRUE(fs::exists(SaveFile("download.ses_state")));
 }
 
@@ -198,9 +198,9 @@ TEST_F(PackFetchDlgTest, DownloadsPausesContinuesCompletesAndCloses)
 TEST_F(PackFetchDlgTest, AFolderInUseByAnotherCopyLeavesTheWindowReadyToStartAgain)
 {
     LocalSwarm swarm;
-    OpenSavingToTempFolder(swarm.torrentBytes());
-    const FolderLock otherCopy(m_saveDir.path().string());
-    ASSERT_EQ(otherCopy.result(), FolderLock::Result::Held);
+    OpenSavingToTempFolder(swarm.TorrentBytes());
+    const FolderLock otherCopy(m_saveDir.Path().string());
+    ASSERT_EQ(otherCopy.State(), FolderLock::LockState::Held);
     DialogUser user(*m_dialog);
     user.Then("the dialog", [] { return true; }, [&] { ClickLater(StartButton()); })
         .Then("the engine to give up", [&] { return !m_dialog->EngineRunning() && Caption() == QStringLiteral("開始"); },
@@ -219,7 +219,7 @@ TEST_F(PackFetchDlgTest, AFolderInUseByAnotherCopyLeavesTheWindowReadyToStartAga
 TEST_F(PackFetchDlgTest, ACloseWhileTheQuestionIsOpenEndsTheProgram)
 {
     LocalSwarm swarm;
-    OpenSavingToTempFolder(swarm.torrentBytes());
+    OpenSavingToTempFolder(swarm.TorrentBytes());
     DialogUser user(*m_dialog);
     user.Then("the dialog", [] { return true; }, [&] { ClickLater(StartButton()); })
         .Then("the completion question", [] { return ActiveModal<QMessageBox>() != nullptr; },
@@ -238,14 +238,14 @@ TEST_F(PackFetchDlgTest, ACloseWhileTheQuestionIsOpenEndsTheProgram)
 TEST_F(PackFetchDlgTest, EscDuringADownloadSavesBeforeTheDialogEnds)
 {
     LocalSwarm swarm({.seederUploadLimit = "2M"});
-    OpenSavingToTempFolder(swarm.torrentBytes());
+    OpenSavingToTempFolder(swarm.TorrentBytes());
     DialogUser user(*m_dialog);
     user.Then("the dialog", [] { return true; }, [&] { ClickLater(StartButton()); })
         .Then("the download", [&] { return Downloading(); }, [&] { PressKeyLater(m_dialog.get(), Qt::Key_Escape); })
         .Then("the window to go", [&] { return !m_dialog->isVisible(); },
               [&] { EXPECT_EQ(m_dialog->m_state, bt_quit); });
     EXPECT_EQ(user.Run(), "");
-    EXPECT_TRUE(fs::exists(SaveFile(swarm.name() + ".resume")));
+    EXPECT_TRUE(fs::exists(SaveFile(swarm.Name() + ".resume")));
     EXPECT_TRUE(fs::exists(SaveFile("download.ses_state")));
     EXPECT_TRUE(EngineLog().contains(QStringLiteral("(540)")));
 }

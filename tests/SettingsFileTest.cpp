@@ -79,8 +79,8 @@ TEST_F(SettingsFileTest, DeleteRemovesTheFile)
 TEST_F(SettingsFileTest, AFailedWriteSaysWhereAndWhy)
 {
     SmallDisk disk(1 << 20);
-    ASSERT_TRUE(disk.mounted() && disk.Remount(1 << 20, true)) << "needs the right to mount (root)";
-    const SettingsFile onReadOnlyDisk(disk.path() + "/download_save.ini");
+    ASSERT_TRUE(disk.Mounted() && disk.Remount(1 << 20, true)) << "needs the right to mount (root)";
+    const SettingsFile onReadOnlyDisk(disk.Path() + "/download_save.ini");
     const std::optional<std::string> failure = onReadOnlyDisk.WriteSavePath("/somewhere");
     ASSERT_TRUE(failure.has_value());
     EXPECT_NE(failure->find(onReadOnlyDisk.Path()), std::string::npos) << *failure;

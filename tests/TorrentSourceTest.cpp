@@ -24,7 +24,7 @@ TEST(LoadTorrentResource, RejectsBytesThatAreNotAMetainfoFile)
 TEST(ResumeLoadPaths, TheNewestFirst)
 {
     TempDir dir;
-    const std::string folder = dir.path().string();
+    const std::string folder = dir.Path().string();
     const std::string fast = dir / "x.zip.fastresume";
     const std::string own = dir / "x.zip.resume";
     using Paths = std::vector<std::string>;

@@ -24,7 +24,7 @@ TEST(LoadFile, ReadsWholeFilesUpToTheLimit)
     for (const auto& [name, content] : cases) {
         WriteFile(dir / name, content);
         std::vector<char> buffer{'o', 'l', 'd'};
-        lt::error_code ec = lt::errors::invalid_bencoding;
+        std::error_code ec = std::make_error_code(std::errc::io_error);
         EXPECT_EQ(load_file(dir / name, buffer, ec), 0) << name;
         EXPECT_FALSE(ec) << name;
         EXPECT_EQ(std::string(buffer.begin(), buffer.end()), content) << name;
@@ -48,7 +48,7 @@ TEST(LoadFile, ReportsEachFailure)
     };
     for (const auto& c : cases) {
         std::vector<char> buffer;
-        lt::error_code ec;
+        std::error_code ec;
         EXPECT_EQ(load_file(c.path, buffer, ec), c.result) << c.path;
         EXPECT_EQ(ec.message(), c.message) << c.path;
     }
@@ -60,11 +60,11 @@ TEST(SaveFile, ReplacesTheWholeFileAndLeavesNothingElse)
     const std::string target = dir / "download.ses_state";
     WriteFile(target, "a much longer old content that must not survive");
 
-    lt::error_code ec;
+    std::error_code ec;
     EXPECT_EQ(SaveFile(target, {'d', 'e'}, ec), 0);
     EXPECT_FALSE(ec);
     EXPECT_EQ(ReadFile(target), "de");
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), {}), 1);
 }
 
 // A new file is an ordinary file of the user's (0666 less the umask), not a
@@ -73,7 +73,7 @@ TEST(SaveFile, GivesNewFilesTheUsualModeAndKeepsAnExistingOne)
 {
     TempDir dir;
     const mode_t previousMask = ::umask(022);
-    lt::error_code ec;
+    std::error_code ec;
     EXPECT_EQ(SaveFile(dir / "new", {'x'}, ec), 0);
     WriteFile(dir / "kept", "old");
     fs::permissions(dir / "kept", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -89,13 +89,13 @@ TEST(SaveFile, FailsWithTheSystemsReasonWithoutTouchingTheTargetOrLeavingATempor
     TempDir dir;
     fs::create_directories(dir / "occupied/child");
 
-    lt::error_code ec;
+    std::error_code ec;
     EXPECT_EQ(SaveFile(dir / "missing-folder/file", {'x'}, ec), -1);
     EXPECT_EQ(ec.message(), "No such file or directory");
     EXPECT_EQ(SaveFile(dir / "occupied", {'x'}, ec), -3) << "a folder in the way cannot be replaced";
     EXPECT_EQ(ec.message(), "Is a directory");
     EXPECT_TRUE(fs::is_directory(dir / "occupied/child"));
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), {}), 1);
 }
 
 // What a killed writer left of a file goes; nothing else does.

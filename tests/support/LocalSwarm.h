@@ -23,10 +23,10 @@ public:
     LocalSwarm();
     explicit LocalSwarm(const Options& options);
 
-    std::span<const char> torrentBytes() const { return m_torrent; }
-    const std::string& name() const { return m_name; }
-    const std::string& payloadPath() const { return m_payloadPath; }
-    int trackerPort() const { return m_trackerPort; }
+    std::span<const char> TorrentBytes() const { return m_torrent; }
+    const std::string& Name() const { return m_name; }
+    const std::string& PayloadPath() const { return m_payloadPath; }
+    int TrackerPort() const { return m_trackerPort; }
 
     // True when `file` holds exactly the payload.
     bool PayloadMatches(const std::string& file) const;

@@ -36,28 +36,28 @@ Process::Process(const std::vector<std::string>& argv, const std::string& logFil
 
 Process::~Process()
 {
-    if (!m_reaped && running()) {
-        signal(SIGTERM);
-        if (wait(10) == -1 && !m_reaped) {
-            signal(SIGKILL);
-            wait(10);
+    if (!m_reaped && Running()) {
+        Signal(SIGTERM);
+        if (Wait(10) == -1 && !m_reaped) {
+            Signal(SIGKILL);
+            Wait(10);
         }
     } else if (!m_reaped) {
         waitpid(m_pid, nullptr, 0);
     }
 }
 
-bool Process::running() const
+bool Process::Running() const
 {
     return !m_reaped && waitpid(m_pid, nullptr, WNOHANG) == 0;
 }
 
-void Process::signal(int number) const
+void Process::Signal(int number) const
 {
     kill(m_pid, number);
 }
 
-int Process::wait(double timeoutSeconds)
+int Process::Wait(double timeoutSeconds)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
     while (std::chrono::steady_clock::now() < deadline) {

@@ -13,11 +13,11 @@ public:
     Process(const Process&) = delete;
     Process& operator=(const Process&) = delete;
 
-    pid_t pid() const { return m_pid; }
-    bool running() const;
-    void signal(int number) const;
+    pid_t Pid() const { return m_pid; }
+    bool Running() const;
+    void Signal(int number) const;
     // Waits for the process to end; its exit code, or -1 after a timeout or a signal.
-    int wait(double timeoutSeconds);
+    int Wait(double timeoutSeconds);
 
 private:
     pid_t m_pid = -1;

@@ -11,13 +11,13 @@
 int main(int argc, char** argv)
 {
     const TempDir home;
-    qputenv("HOME", home.path().c_str());
+    qputenv("HOME", home.Path().c_str());
     // Qt wants its runtime folder private to the user.
-    std::filesystem::permissions(home.path(), std::filesystem::perms::owner_all);
-    qputenv("XDG_RUNTIME_DIR", home.path().c_str());
+    std::filesystem::permissions(home.Path(), std::filesystem::perms::owner_all);
+    qputenv("XDG_RUNTIME_DIR", home.Path().c_str());
     // The window's dock progress and notifications stay off the desktop of
     // whoever runs the tests; the tests of those bring a bus of their own.
-    qputenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + home.path().string() + "/no-bus").c_str());
+    qputenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + home.Path().string() + "/no-bus").c_str());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

@@ -22,17 +22,17 @@ std::string SizeOption(std::int64_t bytes)
 SmallDisk::SmallDisk(std::int64_t bytes)
 {
     m_mounted = EnterPrivateMountNamespace()
-        && mount("tmpfs", path().c_str(), "tmpfs", 0, SizeOption(bytes).c_str()) == 0;
+        && mount("tmpfs", Path().c_str(), "tmpfs", 0, SizeOption(bytes).c_str()) == 0;
 }
 
 SmallDisk::~SmallDisk()
 {
     if (m_mounted)
-        umount2(path().c_str(), MNT_DETACH);
+        umount2(Path().c_str(), MNT_DETACH);
 }
 
 bool SmallDisk::Remount(std::int64_t bytes, bool readOnly)
 {
     const unsigned long flags = MS_REMOUNT | (readOnly ? MS_RDONLY : 0);
-    return mount("tmpfs", path().c_str(), "tmpfs", flags, SizeOption(bytes).c_str()) == 0;
+    return mount("tmpfs", Path().c_str(), "tmpfs", flags, SizeOption(bytes).c_str()) == 0;
 }

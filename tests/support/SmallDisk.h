@@ -17,8 +17,8 @@ public:
     SmallDisk(const SmallDisk&) = delete;
     SmallDisk& operator=(const SmallDisk&) = delete;
 
-    bool mounted() const { return m_mounted; }
-    std::string path() const { return m_dir.path().string(); }
+    bool Mounted() const { return m_mounted; }
+    std::string Path() const { return m_dir.Path().string(); }
 
     // Changes the size or makes it read-only or writable again, keeping its files.
     bool Remount(std::int64_t bytes, bool readOnly = false);

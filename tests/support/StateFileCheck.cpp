@@ -27,9 +27,9 @@ bool Report(const std::string& file, const std::string& problem)
 bool ResumeFileIsWhole(const std::string& file)
 {
     std::vector<char> content;
+    if (std::error_code readError; load_file(file, content, readError) != 0)
+        return Report(file, readError.message());
     lt::error_code ec;
-    if (load_file(file, content, ec) != 0)
-        return Report(file, "unreadable");
     const lt::add_torrent_params params = lt::read_resume_data(content, ec);
     if (ec)
         return Report(file, ec.message());
@@ -39,9 +39,9 @@ bool ResumeFileIsWhole(const std::string& file)
 bool SessionStateIsWhole(const std::string& file)
 {
     std::vector<char> content;
+    if (std::error_code readError; load_file(file, content, readError) != 0)
+        return Report(file, readError.message());
     lt::error_code ec;
-    if (load_file(file, content, ec) != 0)
-        return Report(file, "unreadable");
     const lt::bdecode_node state = lt::bdecode(content, ec);
     if (ec)
         return Report(file, ec.message());

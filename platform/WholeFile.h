@@ -1,8 +1,7 @@
 #pragma once
 
-#include <libtorrent/error_code.hpp>
-
 #include <string>
+#include <system_error>
 #include <vector>
 
 // Files larger than this are refused by load_file: no state or resume file of
@@ -12,9 +11,10 @@ inline constexpr long long kLoadFileLimit = 5'000'000;
 // Reads a whole file into `buffer`. `ec` is cleared on entry.
 //   0  the whole file was read (an empty file gives an empty buffer)
 //  -1  the file cannot be opened or its size cannot be taken; ec holds the system's error
-//  -2  the file is larger than kLoadFileLimit; nothing is read; ec is "metadata too large"
+//  -2  the file is larger than kLoadFileLimit; nothing is read; ec says
+//      "metadata too large"
 //  -3  fewer bytes than the file's size could be read; ec is set when the read failed
-int load_file(const std::string& filename, std::vector<char>& buffer, lt::error_code& ec);
+int load_file(const std::string& filename, std::vector<char>& buffer, std::error_code& ec);
 
 // Replaces `filename` with `buffer` so that the file holds either its old or
 // its new content whatever happens meanwhile: the bytes go to a temporary file
@@ -25,7 +25,7 @@ int load_file(const std::string& filename, std::vector<char>& buffer, lt::error_
 //  -1  the file cannot be created; ec holds the system's error
 //  -3  the write, the flush or the rename failed; the old file is untouched;
 //      ec holds the system's error
-int SaveFile(const std::string& filename, const std::vector<char>& buffer, lt::error_code& ec);
+int SaveFile(const std::string& filename, const std::vector<char>& buffer, std::error_code& ec);
 
 // Removes the temporary files of SaveFile for `filename` that a process killed
 // while writing left behind. Only for files no other process is writing.

@@ -1,7 +1,5 @@
 #include "WholeFile.h"
 
-#include <libtorrent/error.hpp>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -14,9 +12,22 @@
 
 namespace {
 
-lt::error_code LastSystemError()
+std::error_code LastSystemError()
 {
-    return lt::error_code(errno, boost::system::system_category());
+    return {errno, std::system_category()};
+}
+
+// The one error of our own; worded as libtorrent words the same refusal.
+class TooLargeCategory final : public std::error_category {
+public:
+    const char* name() const noexcept override { return "whole file"; }
+    std::string message(int) const override { return "metadata too large"; }
+};
+
+std::error_code TooLarge()
+{
+    static const TooLargeCategory category;
+    return {1, category};
 }
 
 // Closes the descriptor when the scope ends, whichever way it ends.
@@ -90,17 +101,15 @@ int CreateTemporaryBeside(const std::string& filename, std::string& temporary)
 // filesystem can sync a folder.
 void SyncFolderOf(const std::string& filename)
 {
-    std::string folder = std::filesystem::path(filename).parent_path().string();
-    if (folder.empty())
-        folder = ".";
-    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const std::filesystem::path folder = std::filesystem::path(filename).parent_path();
+    FileDescriptor dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.valid())
         ::fsync(dir.get());
 }
 
 } // namespace
 
-int load_file(const std::string& filename, std::vector<char>& buffer, lt::error_code& ec)
+int load_file(const std::string& filename, std::vector<char>& buffer, std::error_code& ec)
 {
     ec.clear();
     FileDescriptor file(::open(filename.c_str(), O_RDONLY | O_CLOEXEC));
@@ -114,7 +123,7 @@ int load_file(const std::string& filename, std::vector<char>& buffer, lt::error_
         return -1;
     }
     if (info.st_size > kLoadFileLimit) {
-        ec = lt::errors::metadata_too_large;
+        ec = TooLarge();
         return -2;
     }
 
@@ -135,7 +144,7 @@ int load_file(const std::string& filename, std::vector<char>& buffer, lt::error_
     return 0;
 }
 
-int SaveFile(const std::string& filename, const std::vector<char>& buffer, lt::error_code& ec)
+int SaveFile(const std::string& filename, const std::vector<char>& buffer, std::error_code& ec)
 {
     ec.clear();
     std::string temporary;
