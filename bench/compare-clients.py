@@ -158,7 +158,7 @@ def qbittorrent_add(webui_port, torrent, save_path):
 def start_swarm(background, work):
     swarm = work / "swarm"
     run(str(REPO / "scripts/swarm.sh"), "start", str(swarm), str(BENCH.torrent), str(BENCH.path.parent))
-    background.start(["/usr/bin/python3", str(REPO / "bench/libtorrent-seeder.py"), str(BENCH.torrent),
+    background.start(["/usr/bin/python3", str(REPO / "tools/libtorrent-peer.py"), str(BENCH.torrent),
                       str(BENCH.path.parent), "127.0.0.3", "51414"], work / "libtorrent-seeder.log")
     transmission_settings(work / "transmission-seeder", "127.0.0.4", 51415, 9091, BENCH.path.parent)
     background.start(["transmission-daemon", "--foreground", "--config-dir", str(work / "transmission-seeder")],

@@ -81,8 +81,9 @@ lt::settings_pack SystemSettings()
     pack.set_bool(sp::enable_lsd, true);
     pack.set_str(sp::dht_bootstrap_nodes, "");
 
-    // Ports 6881 to 6891 on every IPv4 interface: the first one free is taken.
-    pack.set_str(sp::listen_interfaces, "0.0.0.0:6881");
+    // Ports 6881 to 6891 on every IPv4 and IPv6 interface: each family takes
+    // the first one free. Many home connections reach peers only over IPv6.
+    pack.set_str(sp::listen_interfaces, "0.0.0.0:6881,[::]:6881");
     pack.set_int(sp::max_retry_port_bind, 10);
 
     // Peer connections over TCP only, as before uTP existed; uTP is also far

@@ -56,7 +56,35 @@ protected:
         return progressAtQuit;
     }
 
+    // Once the download is complete and seeding, ends the swarm's seeder and
+    // lets a libtorrent leecher on `address` fetch the payload from us alone;
+    // it knows us only by the address it connects to. Closes when it has all.
+    void ServeOneLeecherThenClose(ScriptedHost& host, LocalSwarm& swarm, const std::string& address)
+    {
+        host.onPump = [&, address](ScriptedHost& self) {
+            if (!Seeding(self))
+                return;
+            if (!m_leecher) {
+                swarm.StopSeeder();
+                std::vector<std::string> command = PeerToolCommand(swarm.TorrentPath(), m_leecherDir.Path(), address);
+                const std::string us = address.find(':') == std::string::npos ? address : "[" + address + "]";
+                command.insert(command.end(), {"--leech", "--connect", us + ":6881-6891"});
+                m_leecher = std::make_unique<Process>(command, m_leecherDir / "leecher.log");
+            } else if (!m_leecher->Running()) {
+                self.m_state = bt_quit;
+            }
+        };
+    }
+
+    // True when the leecher of ServeOneLeecherThenClose ended well with the payload.
+    bool LeecherGotThePayload(const LocalSwarm& swarm)
+    {
+        return m_leecher && m_leecher->Wait(10) == 0 && swarm.PayloadMatches(m_leecherDir / swarm.Name());
+    }
+
     TempDir m_dir;
+    TempDir m_leecherDir;
+    std::unique_ptr<Process> m_leecher;
 };
 
 bool StartsWith(const std::vector<std::string>& lines, const std::vector<std::string>& expected)
@@ -118,11 +146,73 @@ TEST_P(CompletedDownload, FinishesAsksOnceThenSeedsUntilClosed)
 INSTANTIATE_TEST_SUITE_P(AnswerToTheQuestion, CompletedDownload, ::testing::Values(true, false),
                          [](const auto& test) { return test.param ? "OpenFolder" : "LeaveFolder"; });
 
+// A peer that can reach us only over IPv6 (::1) seeds to us, and once we seed,
+// a leecher that knows us only as [::1] downloads from us.
+TEST_F(EngineRun, TradesWithPeersThatKnowUsOnlyOverIPv6)
+{
+    LocalSwarm swarm({.seeder = Seeder::LibtorrentOverIPv6});
+    ScriptedHost host(SavePath());
+    ServeOneLeecherThenClose(host, swarm, "::1");
+
+    DownloadEngine(host, swarm.TorrentBytes()).RunDownload();
+
+    ASSERT_FALSE(host.timedOut) << host.Transcript() << ReadFile(m_leecherDir / "leecher.log");
+    EXPECT_TRUE(swarm.PayloadMatches(File(swarm.Name())));
+    EXPECT_TRUE(LeecherGotThePayload(swarm)) << ReadFile(m_leecherDir / "leecher.log");
+}
+
+struct TorrentAndSeeder {
+    TorrentKind torrent;
+    Seeder seeder;
+    const char* name;
+};
+
+class OtherTorrentKinds : public EngineRun, public ::testing::WithParamInterface<TorrentAndSeeder> {};
+
+// Hybrid and v2-only torrents download, resume without a check and seed, with
+// the status lines of a v1 torrent.
+TEST_P(OtherTorrentKinds, DownloadResumeAndSeedLikeV1)
+{
+    LocalSwarm swarm({.seederUploadLimit = 3 << 20, .torrent = GetParam().torrent, .seeder = GetParam().seeder});
+    float progressAtQuit = 0;
+    {
+        ScriptedHost host(SavePath());
+        progressAtQuit = DownloadUntilThenClose(host, swarm, 30);
+        ASSERT_FALSE(host.timedOut) << host.Transcript();
+        EXPECT_TRUE(std::any_of(host.statuses.begin(), host.statuses.end(), [&](const StatusReport& s) {
+            return s.text.starts_with("進度:") && s.text.find("，檔案:" + swarm.Name() + "，大小:") != std::string::npos;
+        })) << host.Transcript();
+    }
+
+    ScriptedHost host(SavePath());
+    ServeOneLeecherThenClose(host, swarm, "127.0.0.5");
+    DownloadEngine(host, swarm.TorrentBytes()).RunDownload();
+
+    ASSERT_FALSE(host.timedOut) << host.Transcript();
+    EXPECT_FALSE(host.AlertLogHas("now state:checking_files")) << host.Transcript();
+    const auto firstProgress = std::find_if(host.statuses.begin(), host.statuses.end(), [](const StatusReport& s) {
+        return s.text.starts_with("進度:");
+    });
+    ASSERT_NE(firstProgress, host.statuses.end());
+    EXPECT_GE(firstProgress->progress, progressAtQuit - 1);
+    EXPECT_TRUE(host.EngineLogHas("filename:" + File(swarm.Name() + ".resume") + "..............(394)"));
+    EXPECT_EQ(host.questions, 1);
+    EXPECT_TRUE(swarm.PayloadMatches(File(swarm.Name())));
+    EXPECT_TRUE(LeecherGotThePayload(swarm)) << ReadFile(m_leecherDir / "leecher.log");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BuiltIn, OtherTorrentKinds,
+    ::testing::Values(TorrentAndSeeder{TorrentKind::Hybrid, Seeder::Ctorrent, "HybridFromAV1Seeder"},
+                      TorrentAndSeeder{TorrentKind::Hybrid, Seeder::Libtorrent, "HybridFromAV2Seeder"},
+                      TorrentAndSeeder{TorrentKind::V2, Seeder::Libtorrent, "V2Only"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
 // The progress counts the blocks of pieces still in flight, so it moves in
 // smaller steps than whole pieces (here 24 of them, about 4 % each).
 TEST_F(EngineRun, ProgressMovesWithinPieces)
 {
-    LocalSwarm swarm({.seederUploadLimit = "4M"});
+    LocalSwarm swarm({.seederUploadLimit = 4 << 20});
     ScriptedHost host(SavePath());
     host.onPump = QuitWhenSeeding;
     DownloadEngine(host, swarm.TorrentBytes()).RunDownload();
@@ -141,7 +231,7 @@ TEST_F(EngineRun, ProgressMovesWithinPieces)
 
 TEST_F(EngineRun, PauseStopsAlertsAndStatusUntilContinued)
 {
-    LocalSwarm swarm({.seederUploadLimit = "3M"});
+    LocalSwarm swarm({.seederUploadLimit = 3 << 20});
     ScriptedHost host(SavePath());
     std::size_t statusesAtPause = 0, alertsAtPause = 0, statusesWhilePaused = 0, alertsWhilePaused = 0;
     int pausedPumps = 0;
@@ -170,7 +260,7 @@ TEST_F(EngineRun, PauseStopsAlertsAndStatusUntilContinued)
 
 TEST_F(EngineRun, QuitMidDownloadSavesResumeDataAndTheNextRunContinuesWithoutRecheck)
 {
-    LocalSwarm swarm({.seederUploadLimit = "3M"});
+    LocalSwarm swarm({.seederUploadLimit = 3 << 20});
     float progressAtQuit = 0;
     {
         ScriptedHost host(SavePath());
@@ -209,7 +299,7 @@ TEST_F(EngineRun, QuitMidDownloadSavesResumeDataAndTheNextRunContinuesWithoutRec
 // the progress stays, and the next start checks no files.
 TEST_F(EngineRun, EarlyClosesKeepTheResumedProgress)
 {
-    LocalSwarm swarm({.seederUploadLimit = "3M"});
+    LocalSwarm swarm({.seederUploadLimit = 3 << 20});
     float progressAtQuit = 0;
     {
         ScriptedHost host(SavePath());
@@ -237,7 +327,7 @@ TEST_F(EngineRun, EarlyClosesKeepTheResumedProgress)
 // the download runs is complete resume data of this torrent.
 TEST_F(EngineRun, DownloadSavesResumeDataPeriodically)
 {
-    LocalSwarm swarm({.seederUploadLimit = "2M"});
+    LocalSwarm swarm({.seederUploadLimit = 2 << 20});
     const std::string resumeFile = File(swarm.Name() + ".resume");
     lt::add_torrent_params saved;
     ScriptedHost host(SavePath());
@@ -321,7 +411,7 @@ INSTANTIATE_TEST_SUITE_P(SaveFolder, StorageFaults,
 // the system's reason.
 TEST_F(EngineRun, StateFilesThatCannotBeWrittenAreLoggedWithTheReason)
 {
-    LocalSwarm swarm({.seederUploadLimit = "3M"});
+    LocalSwarm swarm({.seederUploadLimit = 3 << 20});
     const std::string files[] = {swarm.Name() + ".resume", "download.ses_state"};
     ScriptedHost host(SavePath());
     host.onPump = [&](ScriptedHost& self) {
@@ -357,7 +447,7 @@ TEST_F(EngineRun, AwkwardSaveFoldersWork)
 
 TEST_F(EngineRun, QuitWhilePausedSavesResumeData)
 {
-    LocalSwarm swarm({.seederUploadLimit = "3M"});
+    LocalSwarm swarm({.seederUploadLimit = 3 << 20});
     ScriptedHost host(SavePath());
     int pausedPumps = 0;
     host.onPump = [&](ScriptedHost& self) {
@@ -382,12 +472,20 @@ TEST_F(EngineRun, UnusableResumeFileIsLoggedAndTheDownloadStartsAfresh)
     otherTorrent.save_path = "/elsewhere";
     const std::vector<char> otherResume = lt::write_resume_data_buf(otherTorrent);
 
+    // The same v1 hash is not enough: a v2 hash must match too.
+    LocalSwarm swarm;
+    lt::add_torrent_params otherV2;
+    otherV2.info_hashes = LoadTorrentResource(swarm.TorrentBytes())->info_hashes();
+    otherV2.info_hashes.v2 = lt::sha256_hash("a v2 hash that is not this one's");
+    otherV2.save_path = "/elsewhere";
+    const std::vector<char> otherV2Resume = lt::write_resume_data_buf(otherV2);
+
     const std::pair<std::string, std::string> cases[] = {
         {std::string(kLoadFileLimit + 1, 'd'), "metadata too large"},
         {"random bytes, not bencoding", ""},
         {std::string(otherResume.begin(), otherResume.end()), "mismatching info-hash"},
+        {std::string(otherV2Resume.begin(), otherV2Resume.end()), "mismatching info-hash"},
     };
-    LocalSwarm swarm;
     for (const auto& [content, message] : cases) {
         TempDir folder;
         WriteFile(folder / (swarm.Name() + ".fastresume"), content);

@@ -158,7 +158,7 @@ TEST_F(PackFetchDlgTest, StartStoresTheFolderAndAClickDuringStartUpStartsNoSecon
 // continue with a click, answer the completion question, close.
 TEST_F(PackFetchDlgTest, DownloadsPausesContinuesCompletesAndCloses)
 {
-    LocalSwarm swarm({.seederUploadLimit = "6M"});
+    LocalSwarm swarm({.seederUploadLimit = 6 << 20});
     OpenSavingToTempFolder(swarm.TorrentBytes());
     DialogUser user(*m_dialog);
     user.Then("the dialog", [] { return true; }, [&] { ClickLater(StartButton()); })
@@ -237,7 +237,7 @@ TEST_F(PackFetchDlgTest, ACloseWhileTheQuestionIsOpenEndsTheProgram)
 // once the engine has saved the resume data and the session state.
 TEST_F(PackFetchDlgTest, EscDuringADownloadSavesBeforeTheDialogEnds)
 {
-    LocalSwarm swarm({.seederUploadLimit = "2M"});
+    LocalSwarm swarm({.seederUploadLimit = 2 << 20});
     OpenSavingToTempFolder(swarm.TorrentBytes());
     DialogUser user(*m_dialog);
     user.Then("the dialog", [] { return true; }, [&] { ClickLater(StartButton()); })

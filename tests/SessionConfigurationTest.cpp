@@ -83,25 +83,28 @@ TEST_F(SessionConfiguration, TrackerSeesOurPeerIdAndUserAgent)
     EXPECT_NE(request.find("User-Agent: Vellmark Downloader v1.0 (0.15.8.0)\r\n"), std::string::npos) << request;
 }
 
-TEST_F(SessionConfiguration, ListensOnTheNextPortWhen6881IsTaken)
+// Each family listens on the first port of 6881 to 6891 that is free for it.
+TEST_F(SessionConfiguration, ListensOnIPv4AndIPv6OnTheFirstFreePort)
 {
     const int blocker = ListeningSocket(6881, INADDR_ANY);
     ASSERT_GE(blocker, 0) << "port 6881 is already in use";
 
     lt::session session(MakeSessionParams("/nonexistent/download.ses_state"));
-    int port = 0;
+    int ipv4Port = 0;
+    int ipv6Port = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (port == 0 && std::chrono::steady_clock::now() < deadline) {
+    while ((ipv4Port == 0 || ipv6Port == 0) && std::chrono::steady_clock::now() < deadline) {
         session.wait_for_alert(std::chrono::seconds(1));
         std::vector<lt::alert*> alerts;
         session.pop_alerts(&alerts);
         for (const lt::alert* alert : alerts)
             if (const auto* listening = lt::alert_cast<lt::listen_succeeded_alert>(alert))
                 if (listening->socket_type == lt::socket_type_t::tcp)
-                    port = listening->port;
+                    (listening->address.is_v6() ? ipv6Port : ipv4Port) = listening->port;
     }
     close(blocker);
-    EXPECT_EQ(port, 6882);
+    EXPECT_EQ(ipv4Port, 6882);
+    EXPECT_EQ(ipv6Port, 6881);
 }
 
 TEST_F(SessionConfiguration, RestoredLimitsStayWhileOurSettingsWin)
@@ -124,7 +127,7 @@ TEST_F(SessionConfiguration, RestoredLimitsStayWhileOurSettingsWin)
     EXPECT_EQ(settings.get_int(sp::file_pool_size), 102400);
     EXPECT_EQ(settings.get_str(sp::user_agent), kUserAgent);
     EXPECT_FALSE(settings.get_bool(sp::enable_outgoing_utp));
-    EXPECT_EQ(settings.get_str(sp::listen_interfaces), "0.0.0.0:6881");
+    EXPECT_EQ(settings.get_str(sp::listen_interfaces), "0.0.0.0:6881,[::]:6881");
 }
 
 TEST_F(SessionConfiguration, UnreadableStateFilesAreIgnoredSilently)

@@ -34,11 +34,15 @@ void WritePayload(const std::string& path, std::int64_t size, unsigned seed)
 
 } // namespace
 
-std::vector<char> MakeTorrent(const std::string& payloadPath, int pieceSize, const std::string& announce)
+std::vector<char> MakeTorrent(const std::string& payloadPath, int pieceSize, const std::string& announce,
+                              TorrentKind kind)
 {
     lt::file_storage files;
     lt::add_files(files, payloadPath);
-    lt::create_torrent torrent(files, pieceSize, lt::create_torrent::v1_only);
+    const lt::create_flags_t flags = kind == TorrentKind::V1 ? lt::create_torrent::v1_only
+        : kind == TorrentKind::V2                            ? lt::create_torrent::v2_only
+                                                             : lt::create_flags_t{};
+    lt::create_torrent torrent(files, pieceSize, flags);
     torrent.add_tracker(announce, 0);
     lt::set_piece_hashes(torrent, std::filesystem::path(payloadPath).parent_path().string());
     std::vector<char> bytes;
@@ -48,10 +52,16 @@ std::vector<char> MakeTorrent(const std::string& payloadPath, int pieceSize, con
 
 namespace {
 
-std::string InfoHashHex(const std::vector<char>& torrent)
+// The hashes peers announce the torrent under, one per line: the v1 hash
+// and the v2 hash cut to 20 bytes, as far as the torrent has them.
+std::string AnnouncedHashes(const std::vector<char>& torrent)
 {
+    const lt::info_hash_t hashes = lt::torrent_info(torrent, lt::from_span).info_hashes();
     std::ostringstream hex;
-    hex << lt::torrent_info(torrent, lt::from_span).info_hashes().v1;
+    if (hashes.has_v1())
+        hex << hashes.v1 << "\n";
+    if (hashes.has_v2())
+        hex << lt::sha1_hash(hashes.v2.data()) << "\n";
     return hex.str();
 }
 
@@ -68,6 +78,13 @@ bool WaitFor(Predicate done, std::chrono::seconds limit)
 }
 
 } // namespace
+
+std::vector<std::string> PeerToolCommand(const std::string& torrentPath, const std::string& folder,
+                                         const std::string& address, int uploadLimit)
+{
+    return {"/usr/bin/python3", PACKFETCH_SOURCE_DIR "/tools/libtorrent-peer.py", torrentPath, folder, address,
+            std::to_string(FreePort()), "--upload-limit", std::to_string(uploadLimit)};
+}
 
 bool InPrivateNetwork()
 {
@@ -116,10 +133,10 @@ LocalSwarm::LocalSwarm(const Options& options)
 
     m_trackerPort = FreePort();
     const std::string announce = "http://127.0.0.1:" + std::to_string(m_trackerPort) + "/announce";
-    m_torrent = MakeTorrent(m_payloadPath, options.pieceSize, announce);
-    const std::string torrentPath = m_dir / "swarm.torrent";
+    m_torrent = MakeTorrent(m_payloadPath, options.pieceSize, announce, options.torrent);
+    const std::string torrentPath = TorrentPath();
     std::ofstream(torrentPath, std::ios::binary).write(m_torrent.data(), static_cast<std::streamsize>(m_torrent.size()));
-    WriteFile(m_dir / "whitelist", InfoHashHex(m_torrent) + "\n");
+    WriteFile(m_dir / "whitelist", AnnouncedHashes(m_torrent));
     WriteFile(m_dir / "opentracker.conf", "access.stats 127.0.0.1\n");
 
     const std::string port = std::to_string(m_trackerPort);
@@ -127,19 +144,39 @@ LocalSwarm::LocalSwarm(const Options& options)
         std::vector<std::string>{"opentracker", "-i", "127.0.0.1", "-p", port, "-P", port, "-w", m_dir / "whitelist",
                                  "-f", m_dir / "opentracker.conf"},
         m_dir / "tracker.log");
-    m_seeder = std::make_unique<Process>(
-        std::vector<std::string>{"aria2c", "--dir=" + seedFolder, "--check-integrity=true", "--seed-ratio=0.0",
-                                 "--bt-tracker-interval=1", "--interface=127.0.0.2",
-                                 "--listen-port=" + std::to_string(FreePort()), "--enable-dht=false",
-                                 "--enable-dht6=false", "--bt-enable-lpd=false", "--enable-peer-exchange=false",
-                                 "--summary-interval=0", "--console-log-level=warn",
-                                 "--max-overall-upload-limit=" + options.seederUploadLimit, torrentPath},
-        m_dir / "seeder.log");
+    std::vector<std::string> seeder;
+    switch (options.seeder) {
+    case Seeder::Aria2c:
+        seeder = {"aria2c", "--dir=" + seedFolder, "--check-integrity=true", "--seed-ratio=0.0",
+                  "--bt-tracker-interval=1", "--interface=127.0.0.2", "--listen-port=" + std::to_string(FreePort()),
+                  "--enable-dht=false", "--enable-dht6=false", "--bt-enable-lpd=false", "--enable-peer-exchange=false",
+                  "--summary-interval=0", "--console-log-level=warn",
+                  "--max-overall-upload-limit=" + std::to_string(options.seederUploadLimit), torrentPath};
+        break;
+    case Seeder::Ctorrent:
+        seeder = {"ctorrent", "-e", "1", "-i", "127.0.0.2", "-p", std::to_string(FreePort()), "-s", m_payloadPath};
+        if (options.seederUploadLimit > 0)
+            seeder.insert(seeder.end(), {"-U", std::to_string(options.seederUploadLimit / 1024)});
+        seeder.push_back(torrentPath);
+        break;
+    case Seeder::Libtorrent:
+        seeder = PeerToolCommand(torrentPath, seedFolder, "127.0.0.2", options.seederUploadLimit);
+        break;
+    case Seeder::LibtorrentOverIPv6:
+        seeder = PeerToolCommand(torrentPath, seedFolder, "::1", options.seederUploadLimit);
+        seeder.insert(seeder.end(), {"--connect", "[::1]:6881-6891"});
+        break;
+    }
+    m_seeder = std::make_unique<Process>(seeder, m_dir / "seeder.log");
+    if (options.seeder == Seeder::LibtorrentOverIPv6)
+        return; // no announce to wait for
 
     const bool announced = WaitFor(
         [&] {
+            // Peers, seeds among them: a seeder that checks its files may
+            // announce itself before it knows it is one.
             const std::string stats = HttpGet(m_trackerPort, "/stats?mode=everything");
-            const auto count = stats.find("<count>", stats.find("<seeds>"));
+            const auto count = stats.find("<count>", stats.find("<peers>"));
             return count != std::string::npos && stats.compare(count + 7, 1, "0") != 0;
         },
         std::chrono::seconds(120));

@@ -9,15 +9,36 @@
 #include <string>
 #include <vector>
 
+enum class TorrentKind { V1, Hybrid, V2 };
+
+enum class Seeder {
+    // On 127.0.0.2, found through the tracker; these two speak BitTorrent v1
+    // only. aria2c 1.36 gets a hybrid torrent's v1 hash wrong (it drops the
+    // v2 file tree's empty keys before hashing); Enhanced CTorrent hashes the
+    // torrent's own bytes.
+    Aria2c,
+    Ctorrent,
+    Libtorrent, // python3-libtorrent on 127.0.0.2, found through the tracker
+    // python3-libtorrent on ::1 alone, out of the tracker's reach: it connects
+    // to [::1]:6881-6891 itself
+    LibtorrentOverIPv6,
+};
+
+// The peer tool of tools/, started with Debian's python3 (which has libtorrent).
+std::vector<std::string> PeerToolCommand(const std::string& torrentPath, const std::string& folder,
+                                         const std::string& address, int uploadLimit = 0);
+
 // A real swarm on loopback for one test: an opentracker on a fresh port of
-// 127.0.0.1 and an aria2c seeder on 127.0.0.2 serving a payload made for the
-// test, with a torrent of its own (a unique name, so no two tests share a swarm).
+// 127.0.0.1 and a seeder serving a payload made for the test, with a torrent
+// of its own (a unique name, so no two tests share a swarm).
 class LocalSwarm {
 public:
     struct Options {
         std::int64_t payloadSize = 24 << 20;
         int pieceSize = 1 << 20;
-        std::string seederUploadLimit = "0"; // bytes per second, "0" for none; "2M" style accepted
+        int seederUploadLimit = 0; // bytes per second, 0 for none
+        TorrentKind torrent = TorrentKind::V1;
+        Seeder seeder = Seeder::Aria2c;
     };
 
     LocalSwarm();
@@ -27,6 +48,10 @@ public:
     const std::string& Name() const { return m_name; }
     const std::string& PayloadPath() const { return m_payloadPath; }
     int TrackerPort() const { return m_trackerPort; }
+    std::string TorrentPath() const { return m_dir / "swarm.torrent"; }
+
+    // Ends the seeder, so that our program is the only source left.
+    void StopSeeder() { m_seeder.reset(); }
 
     // True when `file` holds exactly the payload.
     bool PayloadMatches(const std::string& file) const;
@@ -41,8 +66,9 @@ private:
     std::unique_ptr<Process> m_seeder;
 };
 
-// A v1 torrent of one file with one tracker.
-std::vector<char> MakeTorrent(const std::string& payloadPath, int pieceSize, const std::string& announce);
+// A torrent of one file with one tracker.
+std::vector<char> MakeTorrent(const std::string& payloadPath, int pieceSize, const std::string& announce,
+                              TorrentKind kind = TorrentKind::V1);
 
 // Requires the test to run in a private network namespace (only "lo"), as
 // every test that starts a BitTorrent session must.

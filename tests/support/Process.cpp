@@ -26,7 +26,8 @@ Process::Process(const std::vector<std::string>& argv, const std::string& logFil
     if (m_pid == 0) {
         // A test that dies (an abort, a sanitizer's report) takes its servers with it.
         prctl(PR_SET_PDEATHSIG, SIGTERM);
-        const int log = open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int log = open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        dup2(open("/dev/null", O_RDONLY | O_CLOEXEC), STDIN_FILENO); // some read commands from a terminal
         dup2(log, STDOUT_FILENO);
         dup2(log, STDERR_FILENO);
         execvp(args[0], args.data());
@@ -49,7 +50,10 @@ Process::~Process()
 
 bool Process::Running() const
 {
-    return !m_reaped && waitpid(m_pid, nullptr, WNOHANG) == 0;
+    // Looks without reaping, so that Wait still gets the exit status.
+    siginfo_t info {};
+    return !m_reaped && waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0
+        && info.si_pid == 0;
 }
 
 void Process::Signal(int number) const
