@@ -55,11 +55,27 @@ class Payload:
             announce = [argument for tracker in self.trackers for argument in ("-a", tracker)]
             run("mktorrent", "-d", "-l", str(self.piece_log2), *announce, "-o", str(self.torrent), str(self.path),
                 stdout=subprocess.DEVNULL)
-        env = dict(os.environ, PACKFETCH_BUILD_DIR=str(self.build), PACKFETCH_BUILD_TARGET="packfetch")
-        run(str(REPO / "scripts/build.sh"), f"-DPACKFETCH_TORRENT={self.torrent}", env=env, stdout=subprocess.DEVNULL)
+        self.build_program("-UPACKFETCH_DISK_IO")  # the project's default, whatever a variant left in the cache
         # Servers that drop root (the tracker) read their files under the cache folder.
         for folder in (CACHE, self.path.parent.parent):
             os.chmod(folder, 0o755)
+
+    def build_program(self, *cmake_args):
+        env = dict(os.environ, PACKFETCH_BUILD_DIR=str(self.build), PACKFETCH_BUILD_TARGET="packfetch")
+        run(str(REPO / "scripts/build.sh"), f"-DPACKFETCH_TORRENT={self.torrent}", *cmake_args, env=env,
+            stdout=subprocess.DEVNULL)
+
+    def variant_program(self, disk_io):
+        return CACHE / f"packfetch-{self.name}-{disk_io}"
+
+    def build_variants(self, disk_io_choices):
+        """Copies of our program built with each PACKFETCH_DISK_IO choice, kept in
+        the cache; the one build folder is reconfigured, so each rebuilds little."""
+        for choice in disk_io_choices:
+            self.build_program(f"-DPACKFETCH_DISK_IO={choice}")
+            self.variant_program(choice).write_bytes(self.program.read_bytes())
+            self.variant_program(choice).chmod(0o755)
+        self.build_program("-UPACKFETCH_DISK_IO")
 
     def sha1(self):
         digest_file = self.path.parent.parent / (self.name + ".sha1")

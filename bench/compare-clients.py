@@ -2,7 +2,7 @@
 """Times a complete 1 GiB download by our program and by other BitTorrent
 programs on the same local swarm, and the machine's own limits beside them.
 
-    bench/compare-clients.py [--rounds N] [--idle-seconds S]
+    bench/compare-clients.py [--rounds N] [--idle-seconds S] [--disk-io CHOICE,...] [--ours-only]
 
 One run: builds our program with a 1 GiB torrent (8 MiB pieces) built in,
 starts a tracker and three seeders of different programs (aria2c, a tuned
@@ -12,6 +12,9 @@ rotates from round to round. Reports per downloader the median wall time to a
 verified payload, throughput, CPU seconds, peak RSS and peak anonymous memory,
 and the ratio of its time to ours; then the SHA-1 and disk write rates, our
 CPU cost while seeding idle, and our restart cost with and without resume data.
+With --disk-io our program runs once per way of reaching the disk
+(PACKFETCH_DISK_IO), each as its own downloader in the rotation, each with its
+own restart cost; --ours-only leaves the other programs out.
 The report is Markdown on standard output.
 """
 import argparse
@@ -205,9 +208,10 @@ class Downloader:
 
 class PackFetch(Downloader):
     name = "PackFetch (ours)"
+    program = BENCH.program
 
     def start(self):
-        shutil.copy(BENCH.program, self.work / "packfetch")
+        shutil.copy(self.program, self.work / "packfetch")
         return Measured([str(self.work / "packfetch"), "--headless", "--quit-when-done", "--save-path",
                          str(self.download_dir)], self.work / "packfetch.log")
 
@@ -261,7 +265,16 @@ class QBittorrent(Downloader):
             and torrents[0]["state"] in ("uploading", "stalledUP", "queuedUP", "forcedUP")
 
 
-DOWNLOADERS = [PackFetch, Aria2, Transmission, QBittorrent]
+OTHERS = [Aria2, Transmission, QBittorrent]
+
+
+def our_variants(disk_io_choices):
+    """Our program as built by default, or once per disk access choice."""
+    if not disk_io_choices:
+        return [PackFetch]
+    return [type(f"PackFetch_{choice}", (PackFetch,),
+                 {"name": f"PackFetch ({choice})", "program": BENCH.variant_program(choice)})
+            for choice in disk_io_choices]
 
 
 def download_once(kind, round_dir, expected_sha1):
@@ -290,12 +303,12 @@ def download_once(kind, round_dir, expected_sha1):
 
 # ------------------------------------------------------------ our extra costs
 
-def idle_cost(work, seconds):
+def idle_cost(work, seconds, program):
     """CPU seconds per minute while our program seeds with no peer at all."""
     folder = work / "idle"
     folder.mkdir()
     os.link(BENCH.path, folder / BENCH.name)
-    shutil.copy(BENCH.program, work / "packfetch-idle")
+    shutil.copy(program, work / "packfetch-idle")
     with open(work / "idle.log", "wb") as out:
         process = subprocess.Popen([str(work / "packfetch-idle"), "--headless", "--verbose", "--save-path",
                                     str(folder)], stdout=out, stderr=subprocess.STDOUT)
@@ -311,11 +324,18 @@ def idle_cost(work, seconds):
     return used * 60 / seconds
 
 
-def restart_cost(work):
-    """Seconds from start to downloading after a quit halfway: with resume data, then after a full recheck."""
+def peak_rss_kib(pid):
+    found = re.search(r"^VmHWM:\s+(\d+) kB", Path(f"/proc/{pid}/status").read_text(), re.M)
+    return int(found.group(1)) if found else 0
+
+
+def restart_cost(work, program):
+    """Seconds from start to downloading after a quit halfway, and the peak RSS
+    until then: with resume data, then after a full recheck."""
     folder = work / "restart"
+    shutil.rmtree(folder, ignore_errors=True)
     folder.mkdir()
-    shutil.copy(BENCH.program, work / "packfetch-restart")
+    shutil.copy(program, work / "packfetch-restart")
     output = work / "restart.log"
 
     def start():
@@ -345,6 +365,7 @@ def restart_cost(work):
         process, started, out = start()
         wait_until(lambda: "now state:downloading" in text(), "downloading again", 300)
         timings[kind] = time.monotonic() - started
+        timings[kind + " peak"] = peak_rss_kib(process.pid)
         quit_program(process, out)
     return timings
 
@@ -374,8 +395,8 @@ def write_rate(work):
 
 # ------------------------------------------------------------------ the report
 
-def report(results, rounds, limits, idle, restart):
-    ours = statistics.median(r["wall"] for r in results[PackFetch.name])
+def report(downloaders, results, rounds, limits, idle, restarts):
+    ours = statistics.median(r["wall"] for r in results[downloaders[0].name])
     lines = [
         f"Machine: {machine()}. Payload 1 GiB, 8 MiB pieces; {rounds} rounds, downloaders in rotating order;",
         "seeders: aria2c, a tuned libtorrent seeder and Transmission, each on its own loopback address.",
@@ -383,7 +404,7 @@ def report(results, rounds, limits, idle, restart):
         "| downloader | median wall | throughput | CPU s | peak RSS (VmHWM) | peak RssAnon | time / ours | all verified |",
         "|---|---|---|---|---|---|---|---|",
     ]
-    for kind in DOWNLOADERS:
+    for kind in downloaders:
         runs = results[kind.name]
         wall = statistics.median(r["wall"] for r in runs)
         lines.append(
@@ -395,21 +416,26 @@ def report(results, rounds, limits, idle, restart):
     lines += [
         "",
         "Each run, wall seconds: " + "; ".join(
-            f"{kind.name} " + ", ".join(f"{r['wall']:.2f}" for r in results[kind.name]) for kind in DOWNLOADERS),
+            f"{kind.name} " + ", ".join(f"{r['wall']:.2f}" for r in results[kind.name]) for kind in downloaders),
         "",
         "| machine limit | rate |",
         "|---|---|",
         f"| SHA-1 of the payload (one core, page cache) | {mib(limits['sha1']):.0f} MiB/s |",
         f"| sequential write of 1 GiB with fsync, same disk | {mib(limits['write']):.0f} MiB/s |",
         "",
-        f"Ours seeding with no peer: {idle:.3f} CPU seconds per minute.",
-        f"Ours restarting after a quit at half the download, start to downloading: "
-        f"{restart['resume data']:.2f} s with resume data, {restart['full recheck']:.2f} s with a full recheck.",
+        f"{downloaders[0].name} seeding with no peer: {idle:.3f} CPU seconds per minute.",
+        "",
+        "Restarting after a quit at half the download, start to downloading (peak RSS until then):",
+        "",
     ]
+    for name, restart in restarts.items():
+        lines.append(f"- {name}: {restart['resume data']:.2f} s with resume data "
+                     f"({restart['resume data peak'] / 1024:.0f} MiB), {restart['full recheck']:.2f} s "
+                     f"with a full recheck ({restart['full recheck peak'] / 1024:.0f} MiB)")
     return "\n".join(lines)
 
 
-def benchmark(rounds, idle_seconds):
+def benchmark(rounds, idle_seconds, downloaders):
     expected = BENCH.sha1()
     work = CACHE / "run"
     shutil.rmtree(work, ignore_errors=True)
@@ -419,26 +445,29 @@ def benchmark(rounds, idle_seconds):
     swarm = None
     try:
         swarm = start_swarm(background, work)
-        results = {kind.name: [] for kind in DOWNLOADERS}
+        results = {kind.name: [] for kind in downloaders}
         for number in range(rounds):
-            shift = number % len(DOWNLOADERS)
-            for kind in DOWNLOADERS[shift:] + DOWNLOADERS[:shift]:
+            shift = number % len(downloaders)
+            for kind in downloaders[shift:] + downloaders[:shift]:
                 result = download_once(kind, work / f"round{number + 1}", expected)
                 log(f"round {number + 1}: {kind.name} {result['wall']:.2f} s, {result['cpu']:.2f} CPU s"
                     + ("" if result["ok"] else ", PAYLOAD WRONG"))
                 results[kind.name].append(result)
-        log("restart cost...")
-        restart = restart_cost(work)
+        restarts = {}
+        for kind in downloaders:
+            if issubclass(kind, PackFetch):
+                log(f"restart cost of {kind.name}...")
+                restarts[kind.name] = restart_cost(work, kind.program)
         background.stop_all()
         stop_aria2_seeder(swarm)
         log(f"idle cost over {idle_seconds} s...")
-        idle = idle_cost(work, idle_seconds)
+        idle = idle_cost(work, idle_seconds, downloaders[0].program)
         limits = {"sha1": sha1_rate(), "write": write_rate(work)}
     finally:
         background.stop_all()
         if swarm is not None:
             run(str(REPO / "scripts/swarm.sh"), "stop", str(swarm))
-    print(report(results, rounds, limits, idle, restart))
+    print(report(downloaders, results, rounds, limits, idle, restarts))
     shutil.rmtree(work, ignore_errors=True)
 
 
@@ -446,11 +475,16 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--idle-seconds", type=int, default=60)
+    parser.add_argument("--disk-io", type=lambda text: text.split(","), default=[],
+                        help="our program once per choice: pread, pwrite, posix, mmap")
+    parser.add_argument("--ours-only", action="store_true")
     arguments = parser.parse_args()
     if not os.environ.get("PACKFETCH_ISOLATED"):
         BENCH.prepare()
+        BENCH.build_variants(arguments.disk_io)
         reexec_isolated(__file__, sys.argv[1:])
-    benchmark(arguments.rounds, arguments.idle_seconds)
+    downloaders = our_variants(arguments.disk_io) + ([] if arguments.ours_only else OTHERS)
+    benchmark(arguments.rounds, arguments.idle_seconds, downloaders)
 
 
 if __name__ == "__main__":

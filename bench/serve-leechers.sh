@@ -2,18 +2,20 @@
 # Load: the real program downloads the demo torrent, becomes the only seeder,
 # and serves N leechers (aria2c, each on its own loopback address) at once until
 # every one has the whole payload. Reports the time, the program's peak memory
-# and connection count, how often its status line kept changing, and how long
-# the quit took afterwards. Runs in a private network namespace.
+# (resident and anonymous) and CPU time, its connection count, how often its
+# status line kept changing, and how long the quit took afterwards. Runs in a
+# private network namespace.
 #
 #   bench/serve-leechers.sh [LEECHERS]   (default 20; builds first)
+#   PACKFETCH_PROGRAM=FILE bench/serve-leechers.sh ...   (that build instead, the demo torrent in it)
 set -eu
 repo=$(cd "$(dirname "$0")/.." && pwd)
 if [ -z "${PACKFETCH_ISOLATED:-}" ]; then
-  "$repo/scripts/build.sh" >/dev/null
+  [ -n "${PACKFETCH_PROGRAM:-}" ] || "$repo/scripts/build.sh" >/dev/null
   exec "$repo/scripts/in-private-network.sh" env PACKFETCH_ISOLATED=1 "$0" "$@"
 fi
 leechers=${1:-20}
-program=$repo/build/app/packfetch
+program=${PACKFETCH_PROGRAM:-$repo/build/app/packfetch}
 . "$repo/tests/demo-swarm.sh"
 leech_dir=$(mktemp -d /dev/shm/packfetch-leechers.XXXXXX)
 cleanup() {
@@ -44,15 +46,19 @@ while [ $i -le "$leechers" ]; do
 done
 
 peak_connections=0
+peak_anon=0
 lines_before=$(wc -l < "$work/status.log")
 while [ -n "$(for p in $(cat "$work/leechers.pids"); do kill -0 "$p" 2>/dev/null && echo x; done)" ]; do
   connections=$(ss -tnH state established "( sport = :6881 )" | wc -l)
   [ "$connections" -gt "$peak_connections" ] && peak_connections=$connections
+  anon=$(awk '/^RssAnon:/ { print $2 }' "/proc/$pid/status")
+  [ "$anon" -gt "$peak_anon" ] && peak_anon=$anon
   sleep 0.5
 done
 elapsed=$(seconds_since "$start")
 status_lines=$(($(wc -l < "$work/status.log") - lines_before))
 peak_memory=$(grep VmHWM "/proc/$pid/status" | tr -s ' ' | cut -d' ' -f2-)
+cpu_seconds=$(awk -v ticks="$(getconf CLK_TCK)" '{ sub(/.*\) /, ""); printf "%.1f", ($12 + $13) / ticks }' "/proc/$pid/stat")
 
 complete=0
 i=1
@@ -71,6 +77,8 @@ echo "leechers complete and correct: $complete of $leechers"
 echo "time to serve them all:        ${elapsed} s"
 echo "peak connections on :6881:     $peak_connections"
 echo "program peak memory (VmHWM):   $peak_memory"
+echo "program peak RssAnon:          $peak_anon kB"
+echo "program CPU time, all of it:   $cpu_seconds s"
 echo "status lines while serving:    $status_lines"
 echo "quit took:                     ${quit_time} s"
 [ "$complete" -eq "$leechers" ]

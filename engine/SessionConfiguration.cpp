@@ -1,5 +1,6 @@
 #include "SessionConfiguration.h"
 
+#include "DiskAccess.h"
 #include "StoredState.h"
 
 #include <WholeFile.h>
@@ -59,8 +60,8 @@ lt::settings_pack SystemSettings()
     pack.set_bool(sp::always_send_user_agent, true);
     pack.set_int(sp::choking_algorithm, sp::rate_based_choker);
     // Hashing-for-speed, the cache algorithm and the cache size have no
-    // counterpart in libtorrent 2.0, whose disk I/O maps the files into memory
-    // and leaves caching to the kernel's page cache.
+    // counterpart in libtorrent 2.0, which leaves caching to the kernel's page
+    // cache (how it reaches the files: DiskAccess.cpp).
     pack.set_int(sp::file_pool_size, 102400);
     pack.set_int(sp::max_queued_disk_bytes, 262144 * 100);
     pack.set_int(sp::urlseed_wait_retry, 30);
@@ -100,5 +101,6 @@ lt::session_params MakeSessionParams(const std::string& sessionStatePath)
     for (const int name : kRestoredSettings)
         CopySetting(settings, params.settings, name);
     params.settings = std::move(settings);
+    ChooseDiskAccess(params);
     return params;
 }
