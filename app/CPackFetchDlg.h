@@ -9,6 +9,7 @@
 #include <EngineHost.h>
 
 #include <QBasicTimer>
+#include <QEventLoop>
 #include <QDialog>
 #include <QString>
 
@@ -46,6 +47,7 @@ public:
     void AppendEngineLog(const QString& text);
     void PumpMessage() override;
     void Rest(std::chrono::milliseconds interval) override;
+    void Wake() override;
     std::string SavePathText() override;
     void ShowSeedingControls() override;
     bool AskYesNo(const std::string& caption, const std::string& text) override;
@@ -83,6 +85,8 @@ private:
     bool m_bEngineLog = false;
     bool m_bAlertLog = false;
     bool m_bEngineActive = false; // RunDownload is on the stack
+    QEventLoop* m_rest = nullptr;  // the engine's current rest
+    bool m_wokenBeforeRest = false; // Wake came between two rests
     QBasicTimer m_inactiveTimer;
     DockProgress m_dockProgress;
     CompletionNotice m_completionNotice;

@@ -93,9 +93,27 @@ void CPackFetchDlg::PumpMessage()
 // user's input get their answer at once.
 void CPackFetchDlg::Rest(std::chrono::milliseconds interval)
 {
+    if (std::exchange(m_wokenBeforeRest, false))
+        return;
     QEventLoop rest;
     QTimer::singleShot(interval, Qt::PreciseTimer, &rest, &QEventLoop::quit);
+    m_rest = &rest;
     rest.exec();
+    m_rest = nullptr;
+}
+
+// Called on libtorrent's thread: the rest ends on the window's.
+void CPackFetchDlg::Wake()
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_rest != nullptr)
+                m_rest->quit();
+            else
+                m_wokenBeforeRest = true;
+        },
+        Qt::QueuedConnection);
 }
 
 std::string CPackFetchDlg::SavePathText()

@@ -1,5 +1,15 @@
 #include "AlertQueue.h"
 
+AlertQueue::AlertQueue(lt::session& session, std::function<void()> onArrival) : m_session(session)
+{
+    m_session.set_alert_notify(std::move(onArrival));
+}
+
+AlertQueue::~AlertQueue()
+{
+    m_session.set_alert_notify({});
+}
+
 lt::alert* AlertQueue::Pop()
 {
     if (m_next == m_batch.size()) {

@@ -3,6 +3,7 @@
 #include <libtorrent/alert.hpp>
 #include <libtorrent/session.hpp>
 
+#include <functional>
 #include <vector>
 
 // Hands out the session's alerts one at a time. libtorrent delivers them in
@@ -11,7 +12,12 @@
 // when the driver stops taking them stay valid for a later pass.
 class AlertQueue {
 public:
-    explicit AlertQueue(lt::session& session) : m_session(session) {}
+    // `onArrival` runs on libtorrent's thread whenever alerts arrive in an
+    // empty queue, until the AlertQueue goes.
+    AlertQueue(lt::session& session, std::function<void()> onArrival);
+    ~AlertQueue();
+    AlertQueue(const AlertQueue&) = delete;
+    AlertQueue& operator=(const AlertQueue&) = delete;
 
     // The oldest queued alert, or nullptr when none is queued. The alert stays
     // valid until the call that fetches the next batch.

@@ -46,7 +46,9 @@ void DownloadEngine::RunDownload()
         RemoveLeftTemporaries(SessionStatePath);
 
         lt::session session(MakeSessionParams(SessionStatePath));
-        AlertQueue alerts(session);
+        // An alert ends the loop's rest, so that it is handled at once: the
+        // torrent's start after its resume data is checked shows 0.1 s sooner.
+        AlertQueue alerts(session, [this] { m_host.Wake(); });
         m_lastResumeSave = std::chrono::steady_clock::now();
         const std::optional<lt::torrent_handle> handle = AddEmbeddedTorrent(session, save_path_str);
         if (!handle)
@@ -91,9 +93,13 @@ void DownloadEngine::PollLoop(lt::session& session, const lt::torrent_handle& ha
         TakeAlerts(handle, alerts);
         if (m_host.m_state == bt_quit)
             break;
-        UpdateStatus(handle);
-        if (m_host.m_state == bt_quit)
-            break;
+        // Alerts may end a rest early; the status line still changes at most
+        // once per pass interval.
+        if (std::chrono::steady_clock::now() >= m_nextStatusUpdate && UpdateStatus(handle)) {
+            m_nextStatusUpdate = std::chrono::steady_clock::now() + kPassInterval;
+            if (m_host.m_state == bt_quit)
+                break;
+        }
         m_host.PumpMessage();
     }
 }
@@ -120,11 +126,16 @@ void DownloadEngine::TakeAlerts(const lt::torrent_handle& handle, AlertQueue& al
     }
 }
 
-void DownloadEngine::UpdateStatus(const lt::torrent_handle& handle)
+bool DownloadEngine::UpdateStatus(const lt::torrent_handle& handle)
 {
     // Counting the blocks of pieces still in flight lets the size, the
     // percentage and the time left move smoothly instead of a whole piece
     // (8 MiB in the product's torrent) at a time.
     const lt::torrent_status status = handle.status(lt::torrent_handle::query_accurate_download_counters);
+    // Until its resume data is checked the torrent knows none of its pieces:
+    // a status now would show 0 % before the progress the user already has.
+    if (status.state == lt::torrent_status::checking_resume_data)
+        return false;
     m_host.ShowStatus(ComposeStatus(status, m_totalSize, m_lastFileError));
+    return true;
 }

@@ -44,7 +44,8 @@ private:
     std::optional<lt::torrent_handle> AddEmbeddedTorrent(lt::session& session, const std::string& save_path_str);
     void PollLoop(lt::session& session, const lt::torrent_handle& handle, AlertQueue& alerts);
     void TakeAlerts(const lt::torrent_handle& handle, AlertQueue& alerts);
-    void UpdateStatus(const lt::torrent_handle& handle);
+    // Shows the torrent's status; false when there is none to show yet.
+    bool UpdateStatus(const lt::torrent_handle& handle);
     void CompleteDownload(const lt::torrent_handle& handle);
     void LogTrouble(const lt::alert* alert);
     void ShutDownEngine(lt::session& session, const lt::torrent_handle& handle, const std::string& SessionStatePath,
@@ -60,6 +61,7 @@ private:
     std::string m_lastFileError; // the system's message for the last failed file access
     std::chrono::seconds m_resumeSaveInterval{60};
     std::chrono::steady_clock::time_point m_lastResumeSave;
+    std::chrono::steady_clock::time_point m_nextStatusUpdate;
     bool m_failed = false;
     std::int64_t m_piecesResumedWith = 0; // pieces the resume file given at start-up knew
 };

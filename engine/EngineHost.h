@@ -4,8 +4,9 @@
 #include "StatusReport.h"
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
-#include <thread>
 
 // Everything the engine needs of the window it runs in. The dialog implements
 // it, and so do the headless host and the tests.
@@ -26,10 +27,16 @@ public:
     // Lets the host handle one pending event (user input, a repaint, a signal).
     virtual void PumpMessage() = 0;
 
-    // The engine's rest between two passes of its loop. By default the thread
-    // sleeps; a window keeps answering its events meanwhile (the user, the
-    // screen reader), which reach the engine through m_state as in a pump step.
-    virtual void Rest(std::chrono::milliseconds interval) { std::this_thread::sleep_for(interval); }
+    // The engine's rest between two passes of its loop: `interval`, or less
+    // once Wake is called. By default the thread sleeps; a window keeps
+    // answering its events meanwhile (the user, the screen reader), which
+    // reach the engine through m_state as in a pump step.
+    virtual void Rest(std::chrono::milliseconds interval);
+
+    // Ends the current rest, or else the next one, at once. Called on
+    // libtorrent's thread when an alert is queued, so that the engine handles
+    // it without waiting out the rest.
+    virtual void Wake();
 
     // The save folder exactly as the path box shows it (UTF-8).
     virtual std::string SavePathText() = 0;
@@ -46,4 +53,9 @@ public:
 
     // Removes the settings file; a failure goes unnoticed.
     virtual void DeleteSettingsFile() = 0;
+
+private:
+    std::mutex m_restMutex;
+    std::condition_variable m_restEnds;
+    bool m_woken = false;
 };

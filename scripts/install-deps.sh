@@ -9,7 +9,7 @@ packages="build-essential cmake ninja-build pkg-config
   clang libclang-rt-14-dev transmission-daemon transmission-cli qbittorrent-nox
   time python3 python3-libtorrent nginx-light gnuplot-nox
   qt6-translations-l10n file lintian desktop-file-utils appstream
-  xvfb dbus dbus-bin at-spi2-core python3-pyatspi procps passwd"
+  xvfb dbus dbus-bin at-spi2-core python3-pyatspi python3-xlib procps passwd"
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 

@@ -1,3 +1,5 @@
+#include "support/WakeCheck.h"
+
 #include <CommandLine.h>
 #include <HeadlessHost.h>
 #include <SettingsFile.h>
@@ -28,6 +30,22 @@ TEST(HeadlessHost, QuitsWhenDoneOnlyAfterTheCompletion)
     completionFirst.ShowSeedingControls();
     EXPECT_EQ(completionFirst.m_state, bt_quit);
     EXPECT_TRUE(completionFirst.Completed());
+}
+
+// The engine's rest ends when libtorrent queues an alert; a wake between two
+// rests ends only the next one.
+TEST(HeadlessHost, AWakeEndsTheEnginesRest)
+{
+    CommandLine options;
+    options.headless = true;
+    const SettingsFile settings("/nonexistent/download_save.ini");
+    HeadlessHost host(options, "/tmp", settings);
+    for (int round = 0; round < 20; ++round)
+        ASSERT_TRUE(WakeFromAnotherThreadEndsTheRest(host)) << round;
+
+    const auto started = std::chrono::steady_clock::now();
+    host.Rest(std::chrono::milliseconds(50));
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(50)) << "no wake was left over";
 }
 
 } // namespace

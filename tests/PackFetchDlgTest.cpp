@@ -4,6 +4,7 @@
 #include "support/LocalSwarm.h"
 #include "support/PrivateNetworkTest.h"
 #include "support/TempDir.h"
+#include "support/WakeCheck.h"
 
 #include <CPackFetchDlg.h>
 #include <CTextProgressCtrl.h>
@@ -79,6 +80,14 @@ TEST_F(PackFetchDlgTest, OpensWithTheFirstTitleAndTheProgramFolderWhenNothingIsS
     EXPECT_TRUE(FolderButton()->isEnabled());
     EXPECT_EQ(dialog.m_state, bt_default);
     EXPECT_EQ(dialog.size(), QSize(600, 324));
+}
+
+// The window's rest runs its events; a wake from libtorrent's thread ends it.
+TEST_F(PackFetchDlgTest, AWakeEndsTheEnginesRest)
+{
+    Open(kGarbageTorrent);
+    for (int round = 0; round < 20; ++round)
+        ASSERT_TRUE(WakeFromAnotherThreadEndsTheRest(*m_dialog)) << round;
 }
 
 TEST_F(PackFetchDlgTest, OpensWithTheStoredFolder)

@@ -50,7 +50,6 @@ def main():
         "unchoke_slots_limit": -1,
         # Else the peer list keeps one port per address, and --connect tries only the last.
         "allow_multiple_connections_per_ip": True,
-        "upload_rate_limit": args.upload_limit,
     }
     session = lt.session(settings)
     params = lt.add_torrent_params()
@@ -59,6 +58,9 @@ def main():
     if not args.leech:
         params.flags |= lt.torrent_flags.seed_mode
     handle = session.add_torrent(params)
+    # The torrent's own limit: the session's would spare peers on the local
+    # network, which every peer here is.
+    handle.set_upload_limit(args.upload_limit)
 
     peers = []
     for target in args.connect:
