@@ -83,7 +83,9 @@ TEST_F(Program, StopSignalsSaveProgressAndExitCleanly)
         const std::string saveFolder = m_dir / ("save-" + std::to_string(signal));
         const std::string output = m_dir / ("output-" + std::to_string(signal));
         Process program({m_program, "--headless", "--verbose", "--save-path", saveFolder}, output);
-        ASSERT_TRUE(WaitForOutput(output, "(402)")) << ReadFile(output);
+        // Once the torrent runs: a stop while it still checks its resume data
+        // keeps whatever resume file there is and writes none.
+        ASSERT_TRUE(WaitForOutput(output, "now state:downloading")) << ReadFile(output);
         program.Signal(signal);
 
         EXPECT_EQ(program.Wait(60), 0) << ReadFile(output);
