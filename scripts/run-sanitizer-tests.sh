@@ -14,11 +14,8 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 LSAN_OPTIONS=suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0 \
   scripts/in-private-network.sh ctest --test-dir build-asan --output-on-failure --timeout 900 --label-exclude package
 
-# Not the storage-fault tests (SaveFolder/...): on a full disk libtorrent's
-# mapped-file I/O turns SIGBUS into an exception thrown from its signal
-# handler, by its design, which ThreadSanitizer reports.
 PACKFETCH_BUILD_DIR=build-tsan PACKFETCH_BUILD_TARGET="session_tests headless_tests" \
   scripts/build.sh -DPACKFETCH_WERROR=ON -DPACKFETCH_SANITIZE=thread
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/sanitizers/tsan.supp \
   scripts/in-private-network.sh ctest --test-dir build-tsan --output-on-failure --timeout 900 \
-  -R "^(EngineRun|SessionConfiguration|Program)\\."
+  -R "^(EngineRun|SessionConfiguration|Program|AnswerToTheQuestion/CompletedDownload|BuiltIn/OtherTorrentKinds|SaveFolder/StorageFaults)\\."
