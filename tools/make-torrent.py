@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """Makes a torrent of the demo payload (or any one file) in one of the three
-kinds BitTorrent now has, with the trackers and web seed of the bundled demo
-torrent, ready to be built in with -DPACKFETCH_TORRENT=OUTPUT.
+kinds BitTorrent now has, with the demo's trackers (one HTTP and two UDP tiers
+on loopback port 6969) and web seed (loopback port 8008), ready to be built in
+with -DPACKFETCH_TORRENT=OUTPUT. tools/make-demo-torrent.sh makes the bundled
+v1 demo torrent with it.
 
     make-torrent.py v1|hybrid|v2 PAYLOAD OUTPUT
 """
