@@ -1,5 +1,7 @@
 #include "TorrentSource.h"
 
+#include <Utf8Path.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <utility>
@@ -10,7 +12,7 @@ namespace {
 
 std::string ResumePath(const std::string& savePath, const std::string& name, const char* extension)
 {
-    return (std::filesystem::path(savePath) / (name + extension)).string();
+    return Utf8FromPath(PathFromUtf8(savePath) / PathFromUtf8(name + extension));
 }
 
 } // namespace
@@ -32,7 +34,7 @@ std::vector<std::string> ResumeLoadPaths(const std::string& savePath, const std:
     std::vector<std::pair<std::filesystem::file_time_type, std::string>> found;
     for (const std::string& path : {fastResume, ResumeSavePath(savePath, name)}) {
         std::error_code ec;
-        const auto written = std::filesystem::last_write_time(path, ec);
+        const auto written = std::filesystem::last_write_time(PathFromUtf8(path), ec);
         if (!ec)
             found.emplace_back(written, path);
     }

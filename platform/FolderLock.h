@@ -18,6 +18,10 @@ public:
     LockState State() const { return m_state; }
 
 private:
+#ifdef _WIN32
+    void* m_lock = nullptr; // the folder's named mutex
+#else
     int m_fd = -1;
+#endif
     LockState m_state = LockState::Unavailable;
 };

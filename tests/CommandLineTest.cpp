@@ -17,10 +17,9 @@ struct Case {
 
 CommandLine Parse(const std::vector<const char*>& arguments)
 {
-    QStringList list{QStringLiteral("packfetch")};
-    for (const char* argument : arguments)
-        list << QString::fromUtf8(argument);
-    return ParseCommandLine(list);
+    std::vector<std::string> line{"packfetch"};
+    line.insert(line.end(), arguments.begin(), arguments.end());
+    return ParseCommandLine(line);
 }
 
 TEST(ParseCommandLine, ReadsTheOptionsAndRefusesWhatIsWrong)
@@ -38,6 +37,8 @@ TEST(ParseCommandLine, ReadsTheOptionsAndRefusesWhatIsWrong)
         {{"--no-such-option"}, std::nullopt, false, "unknown option '--no-such-option'"},
         {{"-platform", "offscreen"}, std::nullopt, false, "unknown option '-p'"},
         {{"stray"}, std::nullopt, false, "unexpected argument 'stray'"},
+        {{"--verbose=yes"}, std::nullopt, false, "unexpected value after '--verbose'"},
+        {{"--", "--headless"}, std::nullopt, false, "unexpected argument '--headless'"},
     };
     for (const Case& c : cases) {
         const CommandLine line = Parse(c.arguments);

@@ -1,12 +1,11 @@
 #include "WholeFile.h"
 
-#include <algorithm>
+#include "WholeFileParts.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
-#include <random>
-#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,19 +14,6 @@ namespace {
 std::error_code LastSystemError()
 {
     return {errno, std::system_category()};
-}
-
-// The one error of our own; worded as libtorrent words the same refusal.
-class TooLargeCategory final : public std::error_category {
-public:
-    const char* name() const noexcept override { return "whole file"; }
-    std::string message(int) const override { return "metadata too large"; }
-};
-
-std::error_code TooLarge()
-{
-    static const TooLargeCategory category;
-    return {1, category};
 }
 
 // Closes the descriptor when the scope ends, whichever way it ends.
@@ -71,25 +57,13 @@ bool WriteAll(int fd, const char* data, std::size_t size)
     return true;
 }
 
-constexpr std::size_t kTemporarySuffixLength = 6;
-constexpr std::string_view kSuffixCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-
-bool IsSuffixCharacter(char c)
-{
-    return kSuffixCharacters.find(c) != std::string_view::npos;
-}
-
 // Creates "<filename>.XXXXXX" with a fresh random suffix, as mkstemp does, but
 // with the mode an ordinary new file gets (0666 less the umask) where mkstemp
 // gives 0600. Its name goes to `temporary`.
 int CreateTemporaryBeside(const std::string& filename, std::string& temporary)
 {
-    static std::mt19937 random{std::random_device{}()};
-    std::uniform_int_distribution<std::size_t> pick(0, kSuffixCharacters.size() - 1);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = filename + ".";
-        for (std::size_t i = 0; i < kTemporarySuffixLength; ++i)
-            temporary += kSuffixCharacters[pick(random)];
+        temporary = TemporaryNameBeside(filename);
         const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;
@@ -123,7 +97,7 @@ int load_file(const std::string& filename, std::vector<char>& buffer, std::error
         return -1;
     }
     if (info.st_size > kLoadFileLimit) {
-        ec = TooLarge();
+        ec = FileTooLarge();
         return -2;
     }
 
@@ -164,17 +138,4 @@ int SaveFile(const std::string& filename, const std::vector<char>& buffer, std::
     }
     SyncFolderOf(filename);
     return 0;
-}
-
-void RemoveLeftTemporaries(const std::string& filename)
-{
-    const std::filesystem::path target(filename);
-    const std::string prefix = target.filename().string() + ".";
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(target.parent_path(), ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.size() == prefix.size() + kTemporarySuffixLength && name.starts_with(prefix)
-            && std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(), IsSuffixCharacter))
-            std::filesystem::remove(entry.path(), ec);
-    }
 }

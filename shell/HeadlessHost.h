@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CommandLine.h"
-#include "SettingsFile.h"
+#include "SettingsStore.h"
 
 #include <EngineHost.h>
 
@@ -16,7 +16,7 @@
 // by itself, as pause and continue do in the window.
 class HeadlessHost final : public EngineHost {
 public:
-    HeadlessHost(const CommandLine& options, std::string savePath, const SettingsFile& settings);
+    HeadlessHost(const CommandLine& options, std::string savePath, const SettingsStore& settings);
     ~HeadlessHost() override;
 
     void ShowStatus(StatusReport report) override;
@@ -39,7 +39,7 @@ private:
 
     const CommandLine& m_options;
     const std::string m_savePath;
-    const SettingsFile& m_settings;
+    const SettingsStore& m_settings;
     const bool m_terminal;
     std::string m_status;
     bool m_statusPrinted = true;

@@ -5,11 +5,11 @@
 
 #include <OpenFolder.h>
 #include <QuitSignals.h>
+#include <Terminal.h>
 #include <EngineTexts.h>
 
 #include <cstdio>
 #include <string_view>
-#include <unistd.h>
 
 namespace {
 
@@ -20,8 +20,8 @@ constexpr const char* kClearLine = "\r\033[K";
 
 } // namespace
 
-HeadlessHost::HeadlessHost(const CommandLine& options, std::string savePath, const SettingsFile& settings)
-    : m_options(options), m_savePath(std::move(savePath)), m_settings(settings), m_terminal(isatty(STDOUT_FILENO) != 0)
+HeadlessHost::HeadlessHost(const CommandLine& options, std::string savePath, const SettingsStore& settings)
+    : m_options(options), m_savePath(std::move(savePath)), m_settings(settings), m_terminal(OutputIsTerminal())
 {
 }
 

@@ -1,0 +1,5 @@
+#pragma once
+
+// True when standard output is a terminal that redraws a line in place on
+// "\r\033[K" (on Windows, a console that takes such sequences once asked to).
+bool OutputIsTerminal();

@@ -1,0 +1,56 @@
+#include "WholeFileParts.h"
+#include "WholeFile.h"
+#include "Utf8Path.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <random>
+#include <string_view>
+
+namespace {
+
+// The one error of our own; worded as libtorrent words the same refusal.
+class TooLargeCategory final : public std::error_category {
+public:
+    const char* name() const noexcept override { return "whole file"; }
+    std::string message(int) const override { return "metadata too large"; }
+};
+
+constexpr std::size_t kTemporarySuffixLength = 6;
+constexpr std::string_view kSuffixCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+bool IsSuffixCharacter(char c)
+{
+    return kSuffixCharacters.find(c) != std::string_view::npos;
+}
+
+} // namespace
+
+std::error_code FileTooLarge()
+{
+    static const TooLargeCategory category;
+    return {1, category};
+}
+
+std::string TemporaryNameBeside(const std::string& filename)
+{
+    static std::mt19937 random{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> pick(0, kSuffixCharacters.size() - 1);
+    std::string temporary = filename + ".";
+    for (std::size_t i = 0; i < kTemporarySuffixLength; ++i)
+        temporary += kSuffixCharacters[pick(random)];
+    return temporary;
+}
+
+void RemoveLeftTemporaries(const std::string& filename)
+{
+    const std::filesystem::path target = PathFromUtf8(filename);
+    const std::string prefix = Utf8FromPath(target.filename()) + ".";
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(target.parent_path(), ec)) {
+        const std::string name = Utf8FromPath(entry.path().filename());
+        if (name.size() == prefix.size() + kTemporarySuffixLength && name.starts_with(prefix)
+            && std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(), IsSuffixCharacter))
+            std::filesystem::remove(entry.path(), ec);
+    }
+}

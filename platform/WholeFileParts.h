@@ -1,0 +1,14 @@
+#pragma once
+
+// What the readers and writers of whole files share on every system.
+
+#include <cstddef>
+#include <string>
+#include <system_error>
+
+// The error of a file over kLoadFileLimit: "metadata too large".
+std::error_code FileTooLarge();
+
+// "<filename>.XXXXXX" with a fresh random suffix of letters and digits, the
+// name of the temporary file that SaveFile renames over `filename`.
+std::string TemporaryNameBeside(const std::string& filename);

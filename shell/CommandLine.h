@@ -1,0 +1,30 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct CommandLine {
+    bool headless = false; // also set by the options that only the terminal has
+    bool verbose = false;
+    bool openFolder = false;   // the answer to the completion question
+    bool quitWhenDone = false; // stop once the download is complete instead of seeding
+    bool help = false;
+    bool version = false;
+    std::optional<std::string> savePath;
+    std::string error; // what was wrong with the arguments, empty when nothing
+};
+
+// Reads the program's options from `arguments` (UTF-8, the program's name
+// first). "--save-path DIR" and "--save-path=DIR" both work; a separate value
+// that begins with "-" is taken for a forgotten folder, not for the folder.
+// A single dash starts short options, which may be run together ("-h");
+// "--" ends the options. A window toolkit's own options must be gone already.
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+extern const char* const kUsage;
+
+// The answers that need no download; each returns the program's exit status.
+int PrintHelp();
+int PrintVersion();
+int RefuseArguments(const CommandLine& line); // the fault and the usage on standard error: 2
