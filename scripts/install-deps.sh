@@ -1,7 +1,12 @@
 #!/bin/sh
 # Brings a Debian 12 machine to a state that builds, tests and runs PackFetch.
+# With --windows: what the Windows build and its tests under Wine need instead.
 # Idempotent: a second run installs nothing.
 set -eu
+
+windows_packages="g++-mingw-w64-x86-64-posix wine wine64 fonts-wine fonts-noto-cjk dpkg-dev
+  libboost-dev cmake ninja-build imagemagick zip nsis xvfb xdotool x11-utils
+  opentracker aria2 iproute2 util-linux python3"
 
 packages="build-essential cmake ninja-build pkg-config
   libtorrent-rasterbar-dev libboost-dev libgtest-dev libgmock-dev qt6-base-dev
@@ -10,6 +15,10 @@ packages="build-essential cmake ninja-build pkg-config
   time python3 python3-libtorrent nginx-light gnuplot-nox
   qt6-translations-l10n file lintian desktop-file-utils appstream
   xvfb dbus dbus-bin at-spi2-core python3-pyatspi python3-xlib procps passwd"
+
+if [ "${1:-}" = --windows ]; then
+  packages=$windows_packages
+fi
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
@@ -30,6 +39,8 @@ if [ -n "$missing" ]; then
   fi
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing
 fi
+
+[ "$packages" != "$windows_packages" ] || exit 0
 
 # The log's time stamps use the Traditional Chinese locale; the tests also
 # run the status line under a German one, which writes a decimal comma.

@@ -1,13 +1,14 @@
 #include "LogStamp.h"
 
+#include <LocalTime.h>
+
 #include <ctime>
 
 const char* TimeStamp()
 {
     static char buffer[200];
     const std::time_t now = std::time(nullptr);
-    std::tm local {};
-    localtime_r(&now, &local);
+    const std::tm local = LocalTime(now);
     if (std::strftime(buffer, sizeof buffer, "%b %d %X", &local) == 0)
         buffer[0] = '\0';
     return buffer;

@@ -1,0 +1,8 @@
+#include "LocalTime.h"
+
+std::tm LocalTime(std::time_t time)
+{
+    std::tm local{};
+    localtime_s(&local, &time);
+    return local;
+}

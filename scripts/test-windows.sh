@@ -1,0 +1,7 @@
+#!/bin/sh
+# The Windows leg of the tests: cross-builds the program (scripts/build-windows.sh),
+# then runs it under Wine in a private network namespace with only loopback up.
+set -eu
+cd "$(dirname "$0")/.."
+scripts/build-windows.sh
+scripts/in-private-network.sh tests/windows/wine_test.sh dist/windows

@@ -1,0 +1,147 @@
+#!/bin/sh
+# The Windows program under Wine, as its users run it, against the local swarm:
+#  1. the console program downloads, stops on Ctrl-C (SIGINT, which Wine turns
+#     into the console's Ctrl-C) with its resume and state files, and a restart
+#     goes on without a full check to the demo payload's SHA-1;
+#  2. the window on a real X server (Xvfb), driven with xdotool: the title, a
+#     click on "開始", the question answered "否", the seeding title, the close box.
+# Run it inside a private network namespace (scripts/test-windows.sh does):
+# wineserver, which opens the program's sockets, starts in here too.
+# WINDOWS_FOLDER holds packfetch.exe and packfetch.com. With SCREENSHOTS=DIR set,
+# the window's screenshots are kept there.
+set -eu
+[ $# -eq 1 ] || { echo "usage: $0 WINDOWS_FOLDER" >&2; exit 2; }
+repo=$(cd "$(dirname "$0")/../.." && pwd)
+program=$1/packfetch.exe
+# Slow enough to stop halfway, fast enough for a whole download in seconds.
+SEEDER_OPTIONS=--max-overall-upload-limit=24M
+export SEEDER_OPTIONS
+. "$repo/tests/demo-swarm.sh"
+cp "$1/packfetch.exe" "$1/packfetch.com" "$work/"
+rm -f "$work/packfetch"
+
+export WINEPREFIX="$work/wine" WINEDEBUG=-all
+# No Mono or Gecko installers (there is no network to fetch them) and no menu entries.
+export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=d"
+xvfb_pid=
+cleanup() {
+  wineserver -k 2>/dev/null || true
+  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+  "$repo/scripts/swarm.sh" stop "$work/swarm"
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Waits up to SECONDS for COMMAND to succeed.
+wait_for() { # SECONDS DESCRIPTION COMMAND...
+  limit=$(($1 * 5)) what=$2
+  shift 2
+  tries=0
+  until "$@" > /dev/null; do
+    tries=$((tries + 1))
+    [ $tries -le $limit ] || fail "timed out waiting for $what" "$work/out" "$work/err"
+    sleep 0.2
+  done
+}
+
+# Waits for PID, a child of this shell, and keeps its exit status in $status.
+wait_for_exit() { # PID
+  status=0
+  wait "$1" || status=$?
+}
+
+# The X server comes first: Wine's desktop process, started with the prefix,
+# serves every later window on the display it was given.
+exec 3> "$work/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+exec 3>&-
+wait_for 30 "the X server" test -s "$work/display"
+DISPLAY=:$(cat "$work/display")
+export DISPLAY
+
+echo "preparing a Wine prefix"
+wineboot -i > /dev/null 2>&1
+# Wine's own dialog fonts have no Chinese glyphs: a CJK font stands in for them.
+for face in "MS Shell Dlg" "MS Shell Dlg 2"; do
+  wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' \
+    /v "$face" /t REG_SZ /d "Noto Sans CJK TC" /f > /dev/null 2>&1
+done
+# Without a window manager, Wine draws the title bar and its close box itself.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f > /dev/null 2>&1
+wineserver -w
+
+resume="Lumo_Demo_Installer.zip.resume"
+state="download.ses_state"
+
+# --- 1. The console program ------------------------------------------------
+console_download=$(winepath -w "$work/download")
+wine "$work/packfetch.com" --headless --verbose --save-path "$console_download" \
+  > "$work/out" 2> "$work/err" < /dev/null &
+pid=$!
+wait_for 120 "the download to begin" grep -q "進度:[1-9][0-9]*%" "$work/out"
+kill -INT $pid
+wait_for_exit $pid
+[ $status = 0 ] || fail "Ctrl-C: the program exited with $status" "$work/out" "$work/err"
+for file in "$resume" "$state"; do
+  [ -s "$work/download/$file" ] || fail "Ctrl-C: $file was not saved" "$work/err"
+done
+payload_is_complete && fail "the download was complete before the Ctrl-C: the seeder is too fast"
+echo "console: stopped by Ctrl-C with the resume and state files"
+
+wine "$work/packfetch.com" --headless --verbose --quit-when-done --save-path "$console_download" \
+  > "$work/out" 2> "$work/err" < /dev/null &
+pid=$!
+wait_for_exit $pid
+[ $status = 0 ] || fail "restart: the program exited with $status" "$work/out" "$work/err"
+! grep -q "now state:checking_files" "$work/err" || fail "restart: the payload was checked in full" "$work/err"
+grep -m 1 "^進度:" "$work/out" | grep -q "^進度:[1-9]" || fail "restart: it did not go on where it stopped" "$work/out"
+payload_is_complete || fail "restart: the payload's SHA-1 is not $expected_sha1"
+[ ! -e "$work/download_save.ini" ] || fail "restart: the settings file must be gone after completion"
+echo "console: the restart went on without a full check to the right SHA-1"
+
+# --- 2. The window ------------------------------------------------------------
+window_named() { xdotool search --name "$1" 2> /dev/null | head -n 1 | grep .; }
+title_of() { xdotool getwindowname "$1" 2> /dev/null; }
+shot() { [ -z "${SCREENSHOTS:-}" ] || import -window root "$SCREENSHOTS/$1.png"; }
+folder_browser_opened() { ps -eo args | grep -i "explorer" | grep -q "download2"; }
+
+mkdir "$work/download2"
+wine "$work/packfetch.exe" --save-path "$(winepath -w "$work/download2")" > "$work/out" 2> "$work/err" < /dev/null &
+pid=$!
+wait_for 60 "the window" window_named "^Lumo_Downloader$"
+window=$(window_named "^Lumo_Downloader$")
+shot windows-start
+
+# Where things are: the window's size without its frame gives the scale of
+# the dialog's units (343 x 162), so the start button (280, 148, 63 x 14) is
+# found as a person finds it, whatever the font makes of the units.
+eval "$(xdotool getwindowgeometry --shell "$window")"
+caption=22
+x=$((WIDTH * (280 + 63 / 2) / 343))
+y=$((caption + (HEIGHT - caption) * (148 + 7) / 162))
+xdotool mousemove --window "$window" $x $y click 1
+wait_for 60 "the progress in the title" sh -c 'xdotool getwindowname "$0" | grep -q "^進度:[1-9]"' "$window"
+shot windows-downloading
+
+wait_for 120 "the completion's question" window_named "^下載完成$"
+question=$(window_named "^下載完成$")
+shot windows-question
+# The question's first button, "是", has the focus: Tab moves it to "否".
+xdotool key --window "$question" Tab 2> /dev/null
+xdotool key --window "$question" Return 2> /dev/null
+wait_for 60 "the seeding title" sh -c 'xdotool getwindowname "$0" | grep -q "上傳:"' "$window"
+! folder_browser_opened || fail "answered no, yet the folder was opened"
+payload_is_complete_in() { [ "$(sha1sum "$1/$payload" | cut -d' ' -f1)" = "$expected_sha1" ]; }
+payload_is_complete_in "$work/download2" || fail "window: the payload's SHA-1 is not $expected_sha1"
+shot windows-seeding
+
+# The close box, at the right end of the title bar.
+xdotool mousemove --window "$window" $((WIDTH - 15)) $((caption / 2)) click 1
+wait_for 60 "the program to end" sh -c '! kill -0 "$0" 2> /dev/null' $pid
+wait_for_exit $pid
+[ $status = 0 ] || fail "window: the program exited with $status" "$work/err"
+for file in "$resume" "$state"; do
+  [ -s "$work/download2/$file" ] || fail "window: $file was not saved on the way out"
+done
+echo "window: started, answered no, seeded, closed with the close box; state saved"

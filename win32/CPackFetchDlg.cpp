@@ -1,0 +1,286 @@
+#include "CPackFetchDlg.h"
+
+#include "ChineseFont.h"
+#include "resource.h"
+
+#include <AppTexts.h>
+#include <ChineseLocale.h>
+#include <WideText.h>
+
+#include <commctrl.h>
+#include <shlobj.h>
+
+#include <thread>
+
+namespace {
+
+constexpr auto kCloseDelay = std::chrono::milliseconds(200);
+constexpr UINT_PTR kRepaintTimer = 99;
+constexpr UINT kInactiveRepaintMs = 1000;
+
+constexpr COLORREF kBarBackground = RGB(73, 73, 73);
+constexpr COLORREF kBarGold = RGB(255, 215, 0);
+constexpr COLORREF kPathText = RGB(0, 0, 139);
+constexpr COLORREF kPathBackground = RGB(255, 255, 255);
+
+constexpr wchar_t kTemplateFace[] = L"微軟正黑體";
+constexpr int kTemplatePoints = 9;
+
+HICON LoadProgramIcon(int size)
+{
+    return static_cast<HICON>(
+        LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
+}
+
+} // namespace
+
+CPackFetchDlg::CPackFetchDlg(const SettingsStore& settings, std::string defaultSaveFolder,
+                             std::optional<std::string> chosenSaveFolder, std::span<const char> torrentBytes)
+    : m_settings(settings),
+      m_defaultSaveFolder(std::move(defaultSaveFolder)),
+      m_chosenSaveFolder(std::move(chosenSaveFolder)),
+      m_engine(*this, torrentBytes),
+      m_hIcon(LoadProgramIcon(GetSystemMetrics(SM_CXICON))),
+      m_hSmallIcon(LoadProgramIcon(GetSystemMetrics(SM_CXSMICON))),
+      m_wake(CreateEventW(nullptr, FALSE, FALSE, nullptr))
+{
+}
+
+CPackFetchDlg::~CPackFetchDlg()
+{
+    CloseHandle(m_wake);
+    for (HFONT font : {m_statusFont, m_dialogFont})
+        if (font != nullptr)
+            DeleteObject(font);
+    DestroyIcon(m_hIcon);
+    DestroyIcon(m_hSmallIcon);
+}
+
+void CPackFetchDlg::DoModal()
+{
+    DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_PACKFETCH_DIALOG), nullptr, DialogProc,
+                    reinterpret_cast<LPARAM>(this));
+}
+
+INT_PTR CALLBACK CPackFetchDlg::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_INITDIALOG) {
+        auto* self = reinterpret_cast<CPackFetchDlg*>(lParam);
+        SetWindowLongPtrW(window, DWLP_USER, lParam);
+        self->m_hWnd = window;
+        return self->OnInitDialog();
+    }
+    auto* self = reinterpret_cast<CPackFetchDlg*>(GetWindowLongPtrW(window, DWLP_USER));
+    return self != nullptr ? self->HandleMessage(message, wParam, lParam) : FALSE;
+}
+
+INT_PTR CPackFetchDlg::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_PAINT:
+        return OnPaint();
+    case WM_QUERYDRAGICON:
+        return reinterpret_cast<INT_PTR>(m_hIcon);
+    case WM_COMMAND:
+        if (HIWORD(wParam) != BN_CLICKED)
+            return FALSE;
+        switch (LOWORD(wParam)) {
+        case IDC_START:
+            OnBnClickedStart();
+            return TRUE;
+        case IDC_SAVE_FOLDER:
+            OnBnClickedSaveFolder();
+            return TRUE;
+        case IDCANCEL: // Esc ends the download as the close box does, saving its state
+            OnClose();
+            return TRUE;
+        default:
+            return FALSE;
+        }
+    case WM_CLOSE:
+        OnClose();
+        return TRUE;
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC:
+        return OnCtlColor(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
+    case WM_ACTIVATE:
+        OnActivate(wParam);
+        return FALSE;
+    case WM_TIMER:
+        OnTimer();
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+BOOL CPackFetchDlg::OnInitDialog()
+{
+    m_editEngineLog = GetDlgItem(m_hWnd, IDC_ENGINE_LOG);
+    m_btnStart = GetDlgItem(m_hWnd, IDC_START);
+    m_editSavePath = GetDlgItem(m_hWnd, IDC_SAVE_PATH);
+    m_progress.Attach(GetDlgItem(m_hWnd, IDC_PROGRESS));
+    m_editAlertLog = GetDlgItem(m_hWnd, IDC_ALERT_LOG);
+    m_btnSaveFolder = GetDlgItem(m_hWnd, IDC_SAVE_FOLDER);
+    m_editStatus = GetDlgItem(m_hWnd, IDC_STATUS);
+
+    const HDC screen = GetDC(m_hWnd);
+    const int pixelsPerInch = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(m_hWnd, screen);
+    // Where the template's face is missing, its stand-in; the layout stays in
+    // the template's dialog units.
+    if (ChineseFontFace() != kTemplateFace) {
+        m_dialogFont = CreateChineseFont(-MulDiv(kTemplatePoints, pixelsPerInch, 72));
+        for (HWND control = GetWindow(m_hWnd, GW_CHILD); control != nullptr; control = GetWindow(control, GW_HWNDNEXT))
+            SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(m_dialogFont), FALSE);
+    }
+
+    SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
+    SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hSmallIcon));
+    UseChineseTimeFormat();
+    m_bEngineLog = true;
+    m_bAlertLog = true;
+    // The log panes grow for the window's life: no limit below the system's.
+    SendMessageW(m_editEngineLog, EM_SETLIMITTEXT, 0, 0);
+    SendMessageW(m_editAlertLog, EM_SETLIMITTEXT, 0, 0);
+
+    SetSaveFolder(Widen(m_chosenSaveFolder.value_or(m_settings.ReadSavePath(m_defaultSaveFolder))));
+    m_statusFont = CreateFontW(-MulDiv(10, pixelsPerInch, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                               OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, L"Courier");
+    SendMessageW(m_editStatus, WM_SETFONT, reinterpret_cast<WPARAM>(m_statusFont), TRUE);
+
+    m_progress.SetRange(0, 100);
+    m_progress.SetBgColor(kBarBackground);
+    m_progress.SetBarColor(kBarGold);
+    m_progress.SetBarTextColor(kBarBackground);
+    m_progress.SetBgTextColor(kBarGold);
+
+    wchar_t title[64] = {};
+    LoadStringW(GetModuleHandleW(nullptr), IDS_TITLE, title, 64);
+    SetWindowTextW(m_hWnd, title);
+    m_state = bt_default;
+    return TRUE; // the first focus goes to the start button
+}
+
+void CPackFetchDlg::SetSaveFolder(const std::wstring& folder)
+{
+    m_strSavePath = folder;
+    SetWindowTextW(m_editSavePath, folder.c_str());
+}
+
+void CPackFetchDlg::SetStartCaption(std::string_view caption)
+{
+    SetWindowTextW(m_btnStart, Widen(caption).c_str());
+}
+
+void CPackFetchDlg::OnBnClickedStart()
+{
+    switch (m_state) {
+    case bt_default:
+        // A second click before the engine has left bt_default arrives nested
+        // inside this one; it must not start a second engine.
+        if (m_bEngineActive)
+            return;
+        m_bEngineActive = true;
+        if (const auto failure = m_settings.WriteSavePath(Narrow(m_strSavePath)))
+            AppendEngineLogA(*failure);
+        SetStartCaption(kPauseButton);
+        EnableWindow(m_btnSaveFolder, FALSE);
+        SetFocus(m_editSavePath);
+        PumpMessage();
+        m_engine.RunDownload();
+        m_bEngineActive = false;
+        // The engine gave up before the download began (the folder is in use
+        // by another copy, the torrent could not be added) and its status line
+        // says why: the user may choose another folder and start again.
+        if (m_state == bt_default) {
+            SetStartCaption(kStartButton);
+            EnableWindow(m_btnSaveFolder, TRUE);
+        }
+        break;
+    case bt_running:
+        m_state = bt_pause;
+        SetStartCaption(kContinueButton);
+        SetFocus(m_editSavePath);
+        break;
+    case bt_pause:
+        m_state = bt_running;
+        SetStartCaption(kPauseButton);
+        SetFocus(m_editSavePath);
+        break;
+    case bt_seeding:
+        RequestQuit();
+        break;
+    default:
+        break;
+    }
+}
+
+void CPackFetchDlg::OnBnClickedSaveFolder()
+{
+    if (m_state != bt_default || m_bEngineActive)
+        return;
+    const std::wstring title = Widen(kSaveFolderDialogTitle);
+    BROWSEINFOW browse{};
+    browse.hwndOwner = m_hWnd;
+    browse.lpszTitle = title.c_str();
+    PIDLIST_ABSOLUTE chosen = SHBrowseForFolderW(&browse);
+    if (chosen == nullptr)
+        return;
+    wchar_t folder[MAX_PATH] = {};
+    SHGetPathFromIDListW(chosen, folder);
+    CoTaskMemFree(chosen);
+    // The choice is stored by the next start.
+    SetSaveFolder(folder);
+}
+
+// Tells the engine to stop, then ends the dialog. While the engine runs this
+// happens nested inside it: the window goes at once, and DoModal returns only
+// after the engine has saved its state and RunDownload returned.
+void CPackFetchDlg::OnClose()
+{
+    m_state = bt_quit;
+    std::this_thread::sleep_for(kCloseDelay);
+    EndDialog(m_hWnd, IDCANCEL);
+}
+
+// While the window is inactive a timer repaints the bar every second, so the
+// progress stays fresh behind other windows.
+void CPackFetchDlg::OnActivate(WPARAM wParam)
+{
+    if (LOWORD(wParam) == WA_INACTIVE)
+        SetTimer(m_hWnd, kRepaintTimer, kInactiveRepaintMs, nullptr);
+    else if (LOWORD(wParam) == WA_ACTIVE)
+        KillTimer(m_hWnd, kRepaintTimer);
+    PumpMessage();
+}
+
+void CPackFetchDlg::OnTimer()
+{
+    InvalidateRect(m_progress.Handle(), nullptr, TRUE);
+}
+
+INT_PTR CPackFetchDlg::OnCtlColor(HDC dc, HWND control)
+{
+    if (control != m_editSavePath)
+        return FALSE;
+    SetTextColor(dc, kPathText);
+    SetBkColor(dc, kPathBackground);
+    return reinterpret_cast<INT_PTR>(GetStockObject(WHITE_BRUSH));
+}
+
+// A minimised window shows the icon centred; otherwise the system paints.
+bool CPackFetchDlg::OnPaint()
+{
+    if (!IsIconic(m_hWnd))
+        return false;
+    PAINTSTRUCT paint;
+    const HDC dc = BeginPaint(m_hWnd, &paint);
+    SendMessageW(m_hWnd, WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+    RECT client;
+    GetClientRect(m_hWnd, &client);
+    const int size = GetSystemMetrics(SM_CXICON);
+    DrawIcon(dc, (client.right - size + 1) / 2, (client.bottom - size + 1) / 2, m_hIcon);
+    EndPaint(m_hWnd, &paint);
+    return true;
+}

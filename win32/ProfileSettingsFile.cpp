@@ -1,0 +1,50 @@
+#include "ProfileSettingsFile.h"
+
+#include "SystemMessage.h"
+
+#include <WideText.h>
+
+#include <windows.h>
+
+namespace {
+
+constexpr wchar_t kSection[] = L"Downloader";
+constexpr wchar_t kKey[] = L"SavePath";
+constexpr DWORD kLongestValue = 255;
+
+// The profile functions write a file they create in the ANSI code page, which
+// cannot hold every folder name; one that begins with a UTF-16 byte order mark
+// they keep in UTF-16. A new file is therefore started with the mark.
+void StartAsUtf16(const std::wstring& path)
+{
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return; // there already, or not creatable: the write below tells
+    const unsigned char byteOrderMark[] = {0xFF, 0xFE};
+    DWORD written = 0;
+    WriteFile(file, byteOrderMark, sizeof byteOrderMark, &written, nullptr);
+    CloseHandle(file);
+}
+
+} // namespace
+
+std::string ProfileSettingsFile::ReadSavePath(const std::string& fallback) const
+{
+    wchar_t value[kLongestValue + 1] = {};
+    GetPrivateProfileStringW(kSection, kKey, Widen(fallback).c_str(), value, kLongestValue + 1, Widen(m_path).c_str());
+    return Narrow(value);
+}
+
+std::optional<std::string> ProfileSettingsFile::WriteSavePath(const std::string& savePath) const
+{
+    const std::wstring path = Widen(m_path);
+    StartAsUtf16(path);
+    if (WritePrivateProfileStringW(kSection, kKey, Widen(savePath).c_str(), path.c_str()))
+        return std::nullopt;
+    return "cannot write the settings file " + m_path + ": " + SystemMessage(GetLastError());
+}
+
+void ProfileSettingsFile::Delete() const
+{
+    DeleteFileW(Widen(m_path).c_str());
+}

@@ -1,0 +1,91 @@
+#include "CPackFetchDlg.h"
+#include "ProfileSettingsFile.h"
+
+#include <CommandLine.h>
+#include <EmbeddedTorrent.h>
+#include <ExecutableFolder.h>
+#include <Headless.h>
+#include <WideText.h>
+
+#include <windows.h>
+#include <commctrl.h>
+#include <objbase.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr char kSettingsFileName[] = "download_save.ini";
+
+std::vector<std::string> Arguments()
+{
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> arguments;
+    for (int i = 0; i < count; ++i)
+        arguments.push_back(Narrow(wide[i]));
+    LocalFree(wide);
+    return arguments;
+}
+
+// A window program has no console of its own. Started from one, it joins it,
+// so that Ctrl-C there reaches it, and writes to it unless its output already
+// goes to a file or a pipe.
+void JoinParentConsole()
+{
+    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    const bool redirected = output != nullptr && output != INVALID_HANDLE_VALUE;
+    if (!AttachConsole(ATTACH_PARENT_PROCESS) || redirected)
+        return;
+    std::freopen("CONOUT$", "w", stdout);
+    std::freopen("CONOUT$", "w", stderr);
+}
+
+// Opens the window, or with --headless (and the options only the terminal
+// has) runs in the console. The program's folder holds the settings file and
+// is the save folder until the user chooses another.
+int RunProgram()
+{
+    const CommandLine options = ParseCommandLine(Arguments());
+    if (options.headless || options.help || options.version || !options.error.empty())
+        JoinParentConsole();
+    if (options.help)
+        return PrintHelp();
+    if (options.version)
+        return PrintVersion();
+    if (!options.error.empty())
+        return RefuseArguments(options);
+
+    const std::string programFolder = ExecutableFolder();
+    const ProfileSettingsFile settings(programFolder + kSettingsFileName);
+    if (options.headless)
+        return RunHeadless(options, settings, programFolder, EmbeddedTorrentBytes());
+
+    const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&controls);
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); // the folder chooser and the shell need it
+    {
+        CPackFetchDlg dialog(settings, programFolder, options.savePath, EmbeddedTorrentBytes());
+        dialog.DoModal();
+    }
+    CoUninitialize();
+    return 0;
+}
+
+} // namespace
+
+// packfetch.exe, a window program, starts here; packfetch.com, the same
+// program built for the console, at wmain. In a console "packfetch" finds the
+// .com first, which the console waits for and whose Ctrl-C it delivers.
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
+{
+    return RunProgram();
+}
+
+int wmain()
+{
+    return RunProgram();
+}
