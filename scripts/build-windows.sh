@@ -5,7 +5,8 @@
 # the program. Extra arguments go to the program's CMake configure step, e.g.
 # -DPACKFETCH_TORRENT=FILE. Writes dist/windows/packfetch.exe (the window) and
 # packfetch.com (the same program for the console), which need no DLL beyond
-# Windows' own, and dist/packfetch-<version>-win64.zip holding both.
+# Windows' own, dist/packfetch-<version>-win64.zip holding both, and the
+# installer dist/packfetch-<version>-win64-setup.exe.
 set -eu
 cd "$(dirname "$0")/.."
 top=$(pwd)
@@ -63,4 +64,7 @@ done
 zip_file=$top/dist/packfetch-$version-win64.zip
 rm -f "$zip_file"
 (cd dist/windows && zip -q -9 "$zip_file" packfetch.exe packfetch.com)
-echo "built dist/windows/packfetch.exe, dist/windows/packfetch.com and dist/packfetch-$version-win64.zip"
+installer=$top/dist/packfetch-$version-win64-setup.exe
+makensis -V2 -DVERSION="$version" -DPROGRAMS="$top/dist/windows" -DOUTFILE="$installer" \
+  -DICON="$work/program/win32/packfetch.ico" packaging/windows/installer.nsi
+echo "built in dist/: windows/packfetch.exe, windows/packfetch.com, packfetch-$version-win64.zip and packfetch-$version-win64-setup.exe"

@@ -1,10 +1,12 @@
 #!/bin/sh
 # Installs what is missing, builds with warnings as errors, builds the Debian
 # package, and runs every test inside a private network namespace with only
-# loopback up.
+# loopback up; then the Windows leg: the cross build and its tests under Wine.
 set -eu
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh -DPACKFETCH_WERROR=ON
 scripts/package.sh
 scripts/in-private-network.sh ctest --test-dir build --output-on-failure --timeout 900 "$@"
+# A run narrowed by ctest's arguments is for the Linux tests alone.
+[ $# -gt 0 ] || scripts/test-windows.sh

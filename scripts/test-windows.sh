@@ -3,5 +3,6 @@
 # then runs it under Wine in a private network namespace with only loopback up.
 set -eu
 cd "$(dirname "$0")/.."
-scripts/build-windows.sh
-scripts/in-private-network.sh tests/windows/wine_test.sh dist/windows
+scripts/build-windows.sh -DBUILD_TESTING=ON
+scripts/in-private-network.sh tests/windows/wine_test.sh dist \
+  build-windows/program/tests/windows/windows_unit_tests.exe

@@ -79,12 +79,8 @@ bool CPackFetchDlg::DispatchOne()
     MSG message;
     if (!PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
         return false;
-    // A quit message belongs to the loop that ends the program, not here.
-    if (message.message == WM_QUIT) {
-        PostQuitMessage(static_cast<int>(message.wParam));
-        return false;
-    }
-    if (!IsDialogMessageW(m_hWnd, &message)) {
+    // The program ends when its dialog does; a quit message changes nothing.
+    if (message.message != WM_QUIT && !IsDialogMessageW(m_hWnd, &message)) {
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }

@@ -1,5 +1,7 @@
 #!/bin/sh
-# The Windows program under Wine, as its users run it, against the local swarm:
+# The Windows program under Wine, as its users get and run it, against the
+# local swarm, after the platform layer's unit tests (UNIT_TESTS,
+# windows_unit_tests.exe) and a silent install and uninstall with the installer:
 #  1. the console program downloads, stops on Ctrl-C (SIGINT, which Wine turns
 #     into the console's Ctrl-C) with its resume and state files, and a restart
 #     goes on without a full check to the demo payload's SHA-1;
@@ -7,17 +9,19 @@
 #     click on "開始", the question answered "否", the seeding title, the close box.
 # Run it inside a private network namespace (scripts/test-windows.sh does):
 # wineserver, which opens the program's sockets, starts in here too.
-# WINDOWS_FOLDER holds packfetch.exe and packfetch.com. With SCREENSHOTS=DIR set,
-# the window's screenshots are kept there.
+# DIST is what scripts/build-windows.sh wrote: windows/packfetch.exe and .com,
+# and the installer. With SCREENSHOTS=DIR set, the window's screenshots are kept there.
 set -eu
-[ $# -eq 1 ] || { echo "usage: $0 WINDOWS_FOLDER" >&2; exit 2; }
+[ $# -eq 2 ] || { echo "usage: $0 DIST UNIT_TESTS" >&2; exit 2; }
+dist=$(realpath "$1")
+unit_tests=$(realpath "$2")
 repo=$(cd "$(dirname "$0")/../.." && pwd)
-program=$1/packfetch.exe
+program=$dist/windows/packfetch.exe
 # Slow enough to stop halfway, fast enough for a whole download in seconds.
 SEEDER_OPTIONS=--max-overall-upload-limit=24M
 export SEEDER_OPTIONS
 . "$repo/tests/demo-swarm.sh"
-cp "$1/packfetch.exe" "$1/packfetch.com" "$work/"
+cp "$dist/windows/packfetch.exe" "$dist/windows/packfetch.com" "$work/"
 rm -f "$work/packfetch"
 
 export WINEPREFIX="$work/wine" WINEDEBUG=-all
@@ -32,16 +36,22 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Waits up to SECONDS for COMMAND to succeed.
-wait_for() { # SECONDS DESCRIPTION COMMAND...
-  limit=$(($1 * 5)) what=$2
-  shift 2
+# True once COMMAND succeeds, false when it has not within SECONDS.
+within() { # SECONDS COMMAND...
+  limit=$(($1 * 5))
+  shift
   tries=0
   until "$@" > /dev/null; do
     tries=$((tries + 1))
-    [ $tries -le $limit ] || fail "timed out waiting for $what" "$work/out" "$work/err"
+    [ $tries -le $limit ] || return 1
     sleep 0.2
   done
+}
+
+wait_for() { # SECONDS DESCRIPTION COMMAND...
+  seconds=$1 what=$2
+  shift 2
+  within "$seconds" "$@" || fail "timed out waiting for $what" "$work/out" "$work/err"
 }
 
 # Waits for PID, a child of this shell, and keeps its exit status in $status.
@@ -70,6 +80,25 @@ done
 # Without a window manager, Wine draws the title bar and its close box itself.
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f > /dev/null 2>&1
 wineserver -w
+
+wine "$unit_tests" > "$work/unit.log" 2>&1 || fail "the unit tests failed" "$work/unit.log"
+echo "unit tests: $(grep -c '^\[       OK \]' "$work/unit.log") passed"
+
+# The installer, silently, into the user's own programs folder with a Start
+# menu entry; the uninstaller removes it all again (it runs from a copy of
+# itself, so the test waits for it).
+installer=$(ls "$dist"/packfetch-*-win64-setup.exe)
+version=$(basename "$installer" | sed 's/^packfetch-\(.*\)-win64-setup\.exe$/\1/')
+wine "$installer" /S
+installed=$(ls -d "$WINEPREFIX"/drive_c/users/*/AppData/Local/Programs/PackFetch)
+menu_entry=$(ls "$WINEPREFIX"/drive_c/users/*/AppData/Roaming/Microsoft/Windows/"Start Menu"/Programs/Lumo_遊戲下載器.lnk)
+for file in packfetch.exe packfetch.com uninstall.exe; do
+  [ -f "$installed/$file" ] || fail "installer: no $file in $installed"
+done
+wine "$installed/packfetch.com" --version | grep -q "^packfetch $version" || fail "installer: the installed program does not run"
+wine "$installed/uninstall.exe" /S
+wait_for 60 "the uninstaller" sh -c '! test -e "$0" && ! test -e "$1"' "$installed" "$menu_entry"
+echo "installer: installed, ran and uninstalled $version"
 
 resume="Lumo_Demo_Installer.zip.resume"
 state="download.ses_state"
@@ -101,7 +130,7 @@ payload_is_complete || fail "restart: the payload's SHA-1 is not $expected_sha1"
 echo "console: the restart went on without a full check to the right SHA-1"
 
 # --- 2. The window ------------------------------------------------------------
-window_named() { xdotool search --name "$1" 2> /dev/null | head -n 1 | grep .; }
+window_named() { xdotool search --onlyvisible --name "$1" 2> /dev/null | head -n 1 | grep .; }
 title_of() { xdotool getwindowname "$1" 2> /dev/null; }
 shot() { [ -z "${SCREENSHOTS:-}" ] || import -window root "$SCREENSHOTS/$1.png"; }
 folder_browser_opened() { ps -eo args | grep -i "explorer" | grep -q "download2"; }
@@ -120,7 +149,13 @@ eval "$(xdotool getwindowgeometry --shell "$window")"
 caption=22
 x=$((WIDTH * (280 + 63 / 2) / 343))
 y=$((caption + (HEIGHT - caption) * (148 + 7) / 162))
-xdotool mousemove --window "$window" $x $y click 1
+# A click that comes while the window is still settling is lost, as it would
+# be for a person, who then clicks again.
+title_changed() { [ "$(title_of "$window")" != "Lumo_Downloader" ]; }
+for attempt in 1 2 3; do
+  xdotool mousemove --window "$window" $x $y click 1
+  ! within 5 title_changed || break
+done
 wait_for 60 "the progress in the title" sh -c 'xdotool getwindowname "$0" | grep -q "^進度:[1-9]"' "$window"
 shot windows-downloading
 

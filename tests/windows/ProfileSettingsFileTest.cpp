@@ -1,0 +1,48 @@
+// The settings file through Windows' profile functions, under Wine.
+#include "WindowsTestFolder.h"
+
+#include <ProfileSettingsFile.h>
+
+namespace {
+
+using ProfileSettings = WindowsTestFolder;
+
+TEST_F(ProfileSettings, FoldersOfAnyLanguageReadBackExactly)
+{
+    const ProfileSettingsFile settings(File("download_save.ini"));
+    for (const std::string folder : {"D:\\遊戲\\下載 一", "C:\\Spiele\\Größe", "E:\\"}) {
+        ASSERT_EQ(settings.WriteSavePath(folder), std::nullopt);
+        EXPECT_EQ(settings.ReadSavePath("fallback"), folder);
+    }
+    EXPECT_EQ(Read(File("download_save.ini")).substr(0, 2), "\xFF\xFE") << "kept in UTF-16";
+}
+
+TEST_F(ProfileSettings, MissingKeyGivesTheFallbackAndAnEmptyValueStaysEmpty)
+{
+    const ProfileSettingsFile settings(File("download_save.ini"));
+    EXPECT_EQ(settings.ReadSavePath("C:\\Program\\"), "C:\\Program\\");
+    Write(File("download_save.ini"), "[Downloader]\r\nSavePath=\r\n");
+    EXPECT_EQ(settings.ReadSavePath("C:\\Program\\"), "");
+}
+
+TEST_F(ProfileSettings, LongValuesAreCutTo255Characters)
+{
+    const ProfileSettingsFile settings(File("download_save.ini"));
+    ASSERT_EQ(settings.WriteSavePath(std::string(300, 'x')), std::nullopt);
+    EXPECT_EQ(settings.ReadSavePath(""), std::string(255, 'x'));
+}
+
+TEST_F(ProfileSettings, DeleteRemovesTheFileAndAFailedWriteSaysWhere)
+{
+    const ProfileSettingsFile settings(File("download_save.ini"));
+    ASSERT_EQ(settings.WriteSavePath("D:\\"), std::nullopt);
+    settings.Delete();
+    EXPECT_FALSE(std::filesystem::exists(PathFromUtf8(File("download_save.ini"))));
+
+    const std::string unwritable = File("missing folder\\download_save.ini");
+    const auto failure = ProfileSettingsFile(unwritable).WriteSavePath("D:\\");
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_TRUE(failure->starts_with("cannot write the settings file " + unwritable + ": ")) << *failure;
+}
+
+} // namespace
