@@ -36,6 +36,7 @@ if [ ! -e "$root/lib/libtorrent-rasterbar.a" ]; then
     fi
     as_root apt-get update -q
   fi
+  started=$(date +%s)
   rm -rf "$work/src"
   mkdir -p "$work/src"
   (cd "$work/src" && apt-get source -q libtorrent-rasterbar)
@@ -48,7 +49,8 @@ if [ ! -e "$root/lib/libtorrent-rasterbar.a" ]; then
     -DCMAKE_DISABLE_FIND_PACKAGE_OpenSSL=ON -DCMAKE_DISABLE_FIND_PACKAGE_GnuTLS=ON \
     -DCMAKE_DISABLE_FIND_PACKAGE_LibGcrypt=ON
   cmake --build "$work/libtorrent"
-  cmake --install "$work/libtorrent"
+  cmake --install "$work/libtorrent" > /dev/null
+  echo "libtorrent-rasterbar cross-built in $(($(date +%s) - started)) s"
 fi
 
 cmake -S . -B "$work/program" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
