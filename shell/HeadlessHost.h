@@ -11,8 +11,8 @@
 
 // Runs the engine in a terminal: the status line on standard output (redrawn
 // in place on a terminal, otherwise a line per change at most once a second),
-// the log lines on standard error with --verbose, SIGINT, SIGTERM and SIGHUP
-// as the close command. With no buttons to press, it retries a storage error
+// the log lines on standard error with --verbose, the stop signals
+// (QuitSignals.h) as the close command. With no buttons to press, it retries a storage error
 // by itself, as pause and continue do in the window.
 class HeadlessHost final : public EngineHost {
 public:
