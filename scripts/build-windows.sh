@@ -42,8 +42,10 @@ if [ ! -e "$root/lib/libtorrent-rasterbar.a" ]; then
   (cd "$work/src" && apt-get source -q libtorrent-rasterbar)
   source_dir=$(find "$work/src" -mindepth 1 -maxdepth 1 -type d -name 'libtorrent-rasterbar-*' | head -n 1)
   # No crypto library of its own: libtorrent then hashes through Windows' API.
+  # Its own warnings are its maintainers' matter: kept out of our build's log.
   cmake -S "$source_dir" -B "$work/libtorrent" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$root" \
+    -DCMAKE_CXX_FLAGS=-w \
     -DBUILD_SHARED_LIBS=OFF -DCMAKE_CXX_STANDARD=20 \
     -DBoost_INCLUDE_DIR="$root/include" -DBoost_NO_BOOST_CMAKE=ON \
     -DCMAKE_DISABLE_FIND_PACKAGE_OpenSSL=ON -DCMAKE_DISABLE_FIND_PACKAGE_GnuTLS=ON \
