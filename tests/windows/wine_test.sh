@@ -25,6 +25,8 @@ cp "$dist/windows/packfetch.exe" "$dist/windows/packfetch.com" "$work/"
 rm -f "$work/packfetch"
 
 export WINEPREFIX="$work/wine" WINEDEBUG=-all
+# Wine reads the names of Linux files and the arguments in the locale's encoding.
+export LC_ALL=C.UTF-8
 # No Mono or Gecko installers (there is no network to fetch them) and no menu entries.
 export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=d"
 xvfb_pid=
@@ -103,8 +105,12 @@ echo "installer: installed, ran and uninstalled $version"
 resume="Lumo_Demo_Installer.zip.resume"
 state="download.ses_state"
 
-# --- 1. The console program ------------------------------------------------
-console_download=$(winepath -w "$work/download")
+payload_is_complete_in() { [ "$(sha1sum "$1/$payload" 2> /dev/null | cut -d' ' -f1)" = "$expected_sha1" ]; }
+
+# --- 1. The console program, into a folder named as a player may name it -----
+console_folder="$work/遊戲 下載"
+mkdir "$console_folder"
+console_download=$(winepath -w "$console_folder")
 wine "$work/packfetch.com" --headless --verbose --save-path "$console_download" \
   > "$work/out" 2> "$work/err" < /dev/null &
 pid=$!
@@ -113,9 +119,9 @@ kill -INT $pid
 wait_for_exit $pid
 [ $status = 0 ] || fail "Ctrl-C: the program exited with $status" "$work/out" "$work/err"
 for file in "$resume" "$state"; do
-  [ -s "$work/download/$file" ] || fail "Ctrl-C: $file was not saved" "$work/err"
+  [ -s "$console_folder/$file" ] || fail "Ctrl-C: $file was not saved" "$work/err"
 done
-payload_is_complete && fail "the download was complete before the Ctrl-C: the seeder is too fast"
+! payload_is_complete_in "$console_folder" || fail "the download was complete before the Ctrl-C: the seeder is too fast"
 echo "console: stopped by Ctrl-C with the resume and state files"
 
 wine "$work/packfetch.com" --headless --verbose --quit-when-done --save-path "$console_download" \
@@ -125,7 +131,7 @@ wait_for_exit $pid
 [ $status = 0 ] || fail "restart: the program exited with $status" "$work/out" "$work/err"
 ! grep -q "now state:checking_files" "$work/err" || fail "restart: the payload was checked in full" "$work/err"
 grep -m 1 "^進度:" "$work/out" | grep -q "^進度:[1-9]" || fail "restart: it did not go on where it stopped" "$work/out"
-payload_is_complete || fail "restart: the payload's SHA-1 is not $expected_sha1"
+payload_is_complete_in "$console_folder" || fail "restart: the payload's SHA-1 is not $expected_sha1"
 [ ! -e "$work/download_save.ini" ] || fail "restart: the settings file must be gone after completion"
 echo "console: the restart went on without a full check to the right SHA-1"
 
@@ -167,7 +173,6 @@ xdotool key --window "$question" Tab 2> /dev/null
 xdotool key --window "$question" Return 2> /dev/null
 wait_for 60 "the seeding title" sh -c 'xdotool getwindowname "$0" | grep -q "上傳:"' "$window"
 ! folder_browser_opened || fail "answered no, yet the folder was opened"
-payload_is_complete_in() { [ "$(sha1sum "$1/$payload" | cut -d' ' -f1)" = "$expected_sha1" ]; }
 payload_is_complete_in "$work/download2" || fail "window: the payload's SHA-1 is not $expected_sha1"
 shot windows-seeding
 
