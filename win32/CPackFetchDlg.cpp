@@ -23,7 +23,6 @@ constexpr COLORREF kBarGold = RGB(255, 215, 0);
 constexpr COLORREF kPathText = RGB(0, 0, 139);
 constexpr COLORREF kPathBackground = RGB(255, 255, 255);
 
-constexpr wchar_t kTemplateFace[] = L"微軟正黑體";
 constexpr int kTemplatePoints = 9;
 
 HICON LoadProgramIcon(int size)
@@ -129,7 +128,7 @@ BOOL CPackFetchDlg::OnInitDialog()
     ReleaseDC(m_hWnd, screen);
     // Where the template's face is missing, its stand-in; the layout stays in
     // the template's dialog units.
-    if (ChineseFontFace() != kTemplateFace) {
+    if (ChineseFontFace() != kDesignedFace) {
         m_dialogFont = CreateChineseFont(-MulDiv(kTemplatePoints, pixelsPerInch, 72));
         for (HWND control = GetWindow(m_hWnd, GW_CHILD); control != nullptr; control = GetWindow(control, GW_HWNDNEXT))
             SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(m_dialogFont), FALSE);

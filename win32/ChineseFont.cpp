@@ -3,7 +3,7 @@
 namespace {
 
 constexpr const wchar_t* kFaces[] = {
-    L"微軟正黑體", L"Microsoft JhengHei", L"Noto Sans CJK TC", L"Noto Sans TC", L"新細明體", L"PMingLiU",
+    kDesignedFace, L"Microsoft JhengHei", L"Noto Sans CJK TC", L"Noto Sans TC", L"新細明體", L"PMingLiU",
 };
 
 bool IsInstalled(const wchar_t* face)
