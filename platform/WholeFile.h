@@ -8,9 +8,12 @@
 // ours comes near it.
 inline constexpr long long kLoadFileLimit = 5'000'000;
 
-// Reads a whole file into `buffer`. `ec` is cleared on entry.
+// Reads a whole file into `buffer`. `ec` is cleared on entry. Only regular
+// files are read: a FIFO or a device would block or never end, and a link
+// could lead anywhere; those give -1 with "not a regular file".
 //   0  the whole file was read (an empty file gives an empty buffer)
-//  -1  the file cannot be opened or its size cannot be taken; ec holds the system's error
+//  -1  the file cannot be opened, is not a regular file, or its size cannot be
+//      taken; ec holds the reason
 //  -2  the file is larger than kLoadFileLimit; nothing is read; ec says
 //      "metadata too large"
 //  -3  fewer bytes than the file's size could be read; ec is set when the read failed
@@ -26,6 +29,11 @@ int load_file(const std::string& filename, std::vector<char>& buffer, std::error
 //  -3  the write, the flush or the rename failed; the old file is untouched;
 //      ec holds the system's error
 int SaveFile(const std::string& filename, const std::vector<char>& buffer, std::error_code& ec);
+
+// Makes what has been written to the existing file `filename` reach the disk
+// (its data and size), so that a record written after it never claims more
+// than a power cut leaves. Returns false with the system's error in `ec`.
+bool SyncToDisk(const std::string& filename, std::error_code& ec);
 
 // Removes the temporary files of SaveFile for `filename` that a process killed
 // while writing left behind. Only for files no other process is writing.

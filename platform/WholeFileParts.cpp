@@ -9,12 +9,24 @@
 
 namespace {
 
-// The one error of our own; worded as libtorrent words the same refusal.
-class TooLargeCategory final : public std::error_category {
+enum class WholeFileError { TooLarge = 1, NotARegularFile };
+
+// The errors of our own; the first worded as libtorrent words the same refusal.
+class WholeFileCategory final : public std::error_category {
 public:
     const char* name() const noexcept override { return "whole file"; }
-    std::string message(int) const override { return "metadata too large"; }
+    std::string message(int error) const override
+    {
+        return static_cast<WholeFileError>(error) == WholeFileError::TooLarge ? "metadata too large"
+                                                                              : "not a regular file";
+    }
 };
+
+std::error_code MakeError(WholeFileError error)
+{
+    static const WholeFileCategory category;
+    return {static_cast<int>(error), category};
+}
 
 constexpr std::size_t kTemporarySuffixLength = 6;
 constexpr std::string_view kSuffixCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -28,8 +40,12 @@ bool IsSuffixCharacter(char c)
 
 std::error_code FileTooLarge()
 {
-    static const TooLargeCategory category;
-    return {1, category};
+    return MakeError(WholeFileError::TooLarge);
+}
+
+std::error_code NotARegularFile()
+{
+    return MakeError(WholeFileError::NotARegularFile);
 }
 
 std::string TemporaryNameBeside(const std::string& filename)

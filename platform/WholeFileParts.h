@@ -9,6 +9,10 @@
 // The error of a file over kLoadFileLimit: "metadata too large".
 std::error_code FileTooLarge();
 
+// The error of a path that names a link, a FIFO, a device or a folder where a
+// file is expected: "not a regular file".
+std::error_code NotARegularFile();
+
 // "<filename>.XXXXXX" with a fresh random suffix of letters and digits, the
 // name of the temporary file that SaveFile renames over `filename`.
 std::string TemporaryNameBeside(const std::string& filename);

@@ -36,6 +36,10 @@ TEST(LoadFile, ReportsEachFailure)
     TempDir dir;
     WriteFile(dir / "too-large", std::string(kLoadFileLimit + 1, 'x'));
     std::filesystem::create_directory(dir / "folder");
+    // Neither opening a FIFO without a writer nor a link may be followed.
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
+    WriteFile(dir / "file", "d1:xi1ee");
+    std::filesystem::create_symlink(dir / "file", dir / "link");
 
     const struct {
         std::string path;
@@ -44,7 +48,10 @@ TEST(LoadFile, ReportsEachFailure)
     } cases[] = {
         {dir / "missing", -1, "No such file or directory"},
         {dir / "too-large", -2, "metadata too large"},
-        {dir / "folder", -3, "Is a directory"},
+        {dir / "folder", -1, "not a regular file"},
+        {dir / "fifo", -1, "not a regular file"},
+        {dir / "link", -1, "not a regular file"},
+        {"/dev/null", -1, "not a regular file"},
     };
     for (const auto& c : cases) {
         std::vector<char> buffer;

@@ -86,14 +86,20 @@ void SyncFolderOf(const std::string& filename)
 int load_file(const std::string& filename, std::vector<char>& buffer, std::error_code& ec)
 {
     ec.clear();
-    FileDescriptor file(::open(filename.c_str(), O_RDONLY | O_CLOEXEC));
+    // Without O_NONBLOCK the open of a FIFO waits for a writer; O_NOFOLLOW
+    // refuses a link (ELOOP).
+    FileDescriptor file(::open(filename.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     if (!file.valid()) {
-        ec = LastSystemError();
+        ec = errno == ELOOP ? NotARegularFile() : LastSystemError();
         return -1;
     }
     struct stat info {};
     if (::fstat(file.get(), &info) != 0) {
         ec = LastSystemError();
+        return -1;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ec = NotARegularFile();
         return -1;
     }
     if (info.st_size > kLoadFileLimit) {
@@ -138,4 +144,16 @@ int SaveFile(const std::string& filename, const std::vector<char>& buffer, std::
     }
     SyncFolderOf(filename);
     return 0;
+}
+
+bool SyncToDisk(const std::string& filename, std::error_code& ec)
+{
+    ec.clear();
+    // A descriptor opened for reading is enough to flush the file's pages.
+    FileDescriptor file(::open(filename.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!file.valid() || ::fdatasync(file.get()) != 0) {
+        ec = LastSystemError();
+        return false;
+    }
+    return true;
 }

@@ -69,10 +69,22 @@ HANDLE CreateTemporaryBeside(const std::string& filename, std::string& temporary
 int load_file(const std::string& filename, std::vector<char>& buffer, std::error_code& ec)
 {
     ec.clear();
+    // A reparse point (a link) is opened as itself, not followed, and then
+    // refused with anything else that is not a file on a disk.
     FileHandle file(CreateFileW(Widen(filename).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file.valid()) {
+        ec = LastSystemError();
+        return -1;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileType(file.get()) != FILE_TYPE_DISK || !GetFileInformationByHandle(file.get(), &info)
+        || (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+        ec = NotARegularFile();
+        return -1;
+    }
     LARGE_INTEGER size{};
-    if (!file.valid() || !GetFileSizeEx(file.get(), &size)) {
+    if (!GetFileSizeEx(file.get(), &size)) {
         ec = LastSystemError();
         return -1;
     }
@@ -116,4 +128,17 @@ int SaveFile(const std::string& filename, const std::vector<char>& buffer, std::
         return -3;
     }
     return 0;
+}
+
+bool SyncToDisk(const std::string& filename, std::error_code& ec)
+{
+    ec.clear();
+    // FlushFileBuffers needs a handle that may write.
+    FileHandle file(CreateFileW(Widen(filename).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid() || !FlushFileBuffers(file.get())) {
+        ec = LastSystemError();
+        return false;
+    }
+    return true;
 }
