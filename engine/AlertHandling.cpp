@@ -25,12 +25,18 @@ void DownloadEngine::HandleAlert(const lt::alert* alert)
     if (const auto* finished = lt::alert_cast<lt::torrent_finished_alert>(alert)) {
         log += " <torrent_finished_alert>";
         CompleteDownload(finished->handle);
+    } else if (const auto* checked = lt::alert_cast<lt::torrent_checked_alert>(alert)) {
+        NoteCheckDone(checked->handle);
     } else if (const auto* resume = lt::alert_cast<lt::save_resume_data_alert>(alert)) {
         log += " <save_resume_data_alert>";
-        WriteResumeFile(*resume);
-    } else if (lt::alert_cast<lt::save_resume_data_failed_alert>(alert)) {
+        TakeResumeData(*resume);
+    } else if (const auto* flushed = lt::alert_cast<lt::cache_flushed_alert>(alert)) {
+        PayloadFlushed(flushed->handle);
+    } else if (const auto* failed = lt::alert_cast<lt::save_resume_data_failed_alert>(alert)) {
+        // The download goes on; the next periodic save tries again.
         log += " <save_resume_data_failed_alert>";
-        m_host.m_state = bt_error;
+        m_resumeSaveFailed = true;
+        m_host.AppendEngineLogA("resume data not saved: " + failed->error.message() + "; tried again later");
     } else if (const auto* changed = lt::alert_cast<lt::state_changed_alert>(alert)) {
         log += " <state_changed_alert>";
         log += " , now state:" + TorrentStateName(changed->state);
@@ -63,7 +69,7 @@ void DownloadEngine::LogTrouble(const lt::alert* alert)
 void DownloadEngine::CompleteDownload(const lt::torrent_handle& handle)
 {
     handle.set_max_connections(TorrentConnectionLimit / 2);
-    handle.save_resume_data();
+    RequestResumeData(handle);
     m_host.ShowStatus({FillIn(kCompletedStatus, {download_filename}), 100.0f});
     if (m_host.AskYesNo(std::string(kCompletionCaption), std::string(kCompletionQuestion)))
         m_host.OpenFolder(m_host.SavePathText());

@@ -2,6 +2,7 @@
 
 #include "AlertQueue.h"
 #include "EngineTexts.h"
+#include "Formatters.h"
 #include "SessionConfiguration.h"
 #include "StatusLine.h"
 #include <FolderLock.h>
@@ -26,11 +27,16 @@ void DownloadEngine::RunDownload()
 {
     if (m_host.m_state != bt_default)
         return;
-    m_failed = false;
+    m_failure.clear();
+    m_piecesAccepted.reset();
+    m_resumeToWrite.reset();
+    m_flushesAwaited = 0;
+    m_resumeSaveFailed = false;
     m_host.ShowStatus({std::string(kStartingStatus), 0.0f});
     m_host.PumpMessage();
 
-    try {
+    bool started = false;
+    Guarded([&] {
         const std::string save_path_str = m_host.SavePathText();
         const std::string SessionStatePath = save_path_str + "/download.ses_state";
 
@@ -45,7 +51,10 @@ void DownloadEngine::RunDownload()
         // Only now is it sure that no other copy writes here.
         RemoveLeftTemporaries(SessionStatePath);
 
-        lt::session session(MakeSessionParams(SessionStatePath));
+        std::error_code stateError;
+        lt::session session(MakeSessionParams(SessionStatePath, stateError));
+        if (stateError && stateError != std::errc::no_such_file_or_directory)
+            m_host.AppendEngineLogA("session state not restored from " + SessionStatePath + ": " + stateError.message());
         // An alert ends the loop's rest, so that it is handled at once: the
         // torrent's start after its resume data is checked shows 0.1 s sooner.
         AlertQueue alerts(session, [this] { m_host.Wake(); });
@@ -53,18 +62,41 @@ void DownloadEngine::RunDownload()
         const std::optional<lt::torrent_handle> handle = AddEmbeddedTorrent(session, save_path_str);
         if (!handle)
             return;
+        started = true;
         // A close that arrived while starting up is kept, so that it ends the run.
         if (m_host.m_state != bt_quit)
             m_host.m_state = bt_running;
 
-        PollLoop(session, *handle, alerts);
+        // An error in the loop still leaves through the way out, as a close
+        // does, so that the pieces and the session state are kept.
+        if (!Guarded([&] { PollLoop(session, *handle, alerts); }))
+            m_host.m_state = bt_quit;
         ShutDownEngine(session, *handle, SessionStatePath, alerts);
+    });
+    if (started)
+        m_host.m_state = bt_finish;
+    else if (!m_failure.empty())
+        FailStart(m_failure);
+}
+
+bool DownloadEngine::Guarded(const std::function<void()>& phase)
+{
+    try {
+        phase();
+        return true;
     } catch (const std::exception& e) {
-        m_failed = true;
+        m_failure = e.what();
         m_host.AppendEngineLogA("exception..................(545)");
         m_host.AppendEngineLogA(e.what());
+        return false;
     }
-    m_host.m_state = bt_finish;
+}
+
+// The download could not begin: the status line says why, and the engine
+// stays idle, so that the user may start again.
+void DownloadEngine::FailStart(const std::string& reason)
+{
+    m_host.ShowStatus({FillIn(kStartFailedStatus, {reason}), 0.0f});
 }
 
 void DownloadEngine::PollLoop(lt::session& session, const lt::torrent_handle& handle, AlertQueue& alerts)

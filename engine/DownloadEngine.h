@@ -1,11 +1,14 @@
 #pragma once
 
 #include "EngineHost.h"
+#include "PayloadStamp.h"
 
 #include <libtorrent/fwd.hpp>
+#include <libtorrent/add_torrent_params.hpp>
 #include <libtorrent/torrent_handle.hpp>
 
 #include <chrono>
+#include <functional>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -30,18 +33,26 @@ public:
     void RunDownload();
 
     // True when the last run was ended by an error it could not handle (the
-    // exception guard), which the engine log names.
-    bool Failed() const { return m_failed; }
+    // exception guard); Failure() is its message, which the engine log has too.
+    bool Failed() const { return !m_failure.empty(); }
+    const std::string& Failure() const { return m_failure; }
 
-    // Logs one alert and acts on a finished torrent, saved resume data or a
-    // failed resume save; storage failures and corrupt data reach the engine log.
+    // Logs one alert and acts on a finished torrent, a finished check, saved
+    // resume data, the payload's flush or a failed resume save; storage
+    // failures and corrupt data reach the engine log.
     void HandleAlert(const lt::alert* alert);
 
     // How often resume data is saved while the torrent downloads (when it changed).
     void SetResumeSaveInterval(std::chrono::seconds interval) { m_resumeSaveInterval = interval; }
 
 private:
+    // Runs one phase of the run; an exception it raises is logged and makes
+    // the run a failure. False when it raised one.
+    bool Guarded(const std::function<void()>& phase);
+    void FailStart(const std::string& reason);
     std::optional<lt::torrent_handle> AddEmbeddedTorrent(lt::session& session, const std::string& save_path_str);
+    void VouchForPayload(lt::add_torrent_params& params, const std::optional<PayloadStamp>& stamp,
+                         const lt::torrent_info& torrent, const std::string& savePath);
     void PollLoop(lt::session& session, const lt::torrent_handle& handle, AlertQueue& alerts);
     void TakeAlerts(const lt::torrent_handle& handle, AlertQueue& alerts);
     // Shows the torrent's status; false when there is none to show yet.
@@ -52,8 +63,12 @@ private:
                         AlertQueue& alerts);
     void SaveResumeData(const lt::torrent_handle& handle, AlertQueue& alerts);
     void SaveResumeDataWhenDue(const lt::torrent_handle& handle);
-    void WriteResumeFile(const lt::save_resume_data_alert& resume);
-    void SaveStateFile(const std::string& path, const std::vector<char>& content);
+    void RequestResumeData(const lt::torrent_handle& handle);
+    void NoteCheckDone(const lt::torrent_handle& handle);
+    void TakeResumeData(const lt::save_resume_data_alert& resume);
+    void PayloadFlushed(const lt::torrent_handle& handle);
+    void WriteResumeFile(const lt::torrent_handle& handle);
+    bool SaveStateFile(const std::string& path, const std::vector<char>& content);
 
     EngineHost& m_host;
     std::span<const char> m_torrentBytes;
@@ -62,6 +77,12 @@ private:
     std::chrono::seconds m_resumeSaveInterval{60};
     std::chrono::steady_clock::time_point m_lastResumeSave;
     std::chrono::steady_clock::time_point m_nextStatusUpdate;
-    bool m_failed = false;
-    std::int64_t m_piecesResumedWith = 0; // pieces the resume file given at start-up knew
+    std::string m_failure;
+    // Pieces the torrent had once it had checked what it was given (its resume
+    // data, or the files themselves); unknown until then.
+    std::optional<std::int64_t> m_piecesAccepted;
+    // Resume data waiting until the payload it counts has reached the disk.
+    std::optional<lt::add_torrent_params> m_resumeToWrite;
+    int m_flushesAwaited = 0; // flushes of the payload asked for and not yet answered
+    bool m_resumeSaveFailed = false; // the next periodic save tries again
 };

@@ -7,6 +7,8 @@
 
 inline constexpr std::string_view kStartingStatus = "啟動下載程式中......";
 inline constexpr std::string_view kFolderInUseStatus = "存檔目錄正由另一個下載程式使用中，無法開始下載";
+// {the reason}
+inline constexpr std::string_view kStartFailedStatus = "無法開始下載：{}";
 
 // {percent} {file name} {downloaded} {total size} {speed} {time left}
 inline constexpr std::string_view kDownloadingStatus = "進度:{}% ，檔案:{}，大小:{} / {}，速度:{}，時間:{}";

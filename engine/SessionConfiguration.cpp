@@ -41,11 +41,10 @@ void CopySetting(sp& to, const sp& from, int name)
     }
 }
 
-lt::session_params RestoreSessionState(const std::string& sessionStatePath)
+lt::session_params RestoreSessionState(const std::string& sessionStatePath, std::error_code& readError)
 {
     std::vector<char> buffer;
-    std::error_code ec;
-    if (load_file(sessionStatePath, buffer, ec) != 0)
+    if (load_file(sessionStatePath, buffer, readError) != 0)
         return {};
     return DecodeSessionState(buffer);
 }
@@ -94,9 +93,9 @@ lt::settings_pack SystemSettings()
     return pack;
 }
 
-lt::session_params MakeSessionParams(const std::string& sessionStatePath)
+lt::session_params MakeSessionParams(const std::string& sessionStatePath, std::error_code& readError)
 {
-    lt::session_params params = RestoreSessionState(sessionStatePath);
+    lt::session_params params = RestoreSessionState(sessionStatePath, readError);
     sp settings = SystemSettings();
     for (const int name : kRestoredSettings)
         CopySetting(settings, params.settings, name);

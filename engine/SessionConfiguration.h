@@ -4,6 +4,7 @@
 #include <libtorrent/settings_pack.hpp>
 
 #include <string>
+#include <system_error>
 
 inline constexpr const char* kUserAgent = "Vellmark Downloader v1.0 (0.15.8.0)";
 
@@ -12,8 +13,8 @@ inline constexpr const char* kUserAgent = "Vellmark Downloader v1.0 (0.15.8.0)";
 lt::settings_pack SystemSettings();
 
 // Everything the session is built from: the state an earlier run left in
-// `sessionStatePath` (if it can be read; any failure is silent) with the
+// `sessionStatePath` (if it can be read; why not goes to `readError`) with the
 // system's settings on top. Of the restored settings only the session-wide
 // limits, the proxy, the encryption policy and the DHT's own settings survive;
 // the DHT state and the IP filter are kept as they were.
-lt::session_params MakeSessionParams(const std::string& sessionStatePath);
+lt::session_params MakeSessionParams(const std::string& sessionStatePath, std::error_code& readError);

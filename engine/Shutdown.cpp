@@ -24,6 +24,13 @@ bool AnswersResumeRequest(const lt::alert* alert, const lt::torrent_handle& hand
     return false;
 }
 
+// libtorrent's answer to flush_cache: every write queued before it is done.
+bool IsFlushOf(const lt::alert* alert, const lt::torrent_handle& handle)
+{
+    const auto* flushed = lt::alert_cast<lt::cache_flushed_alert>(alert);
+    return flushed != nullptr && flushed->handle == handle;
+}
+
 } // namespace
 
 void DownloadEngine::ShutDownEngine(lt::session& session, const lt::torrent_handle& handle,
@@ -38,47 +45,59 @@ void DownloadEngine::ShutDownEngine(lt::session& session, const lt::torrent_hand
     m_host.AppendEngineLogA("closing session.................(540)");
 }
 
-// Asks for the torrent's resume data and writes it to the resume file. Pausing
-// queues alerts of its own (tracker announces, state changes) ahead of the
-// answer, so those are passed over until the answer comes or 30 s are up.
+// Asks for the torrent's resume data and writes it to the resume file once the
+// payload is on the disk. Pausing queues alerts of its own (tracker announces,
+// state changes) ahead of the answer, so those are passed over until the
+// answer and the flush come or 30 s are up.
 void DownloadEngine::SaveResumeData(const lt::torrent_handle& handle, AlertQueue& alerts)
 {
-    // A close right after the start: the torrent has not yet taken in the
-    // resume file, which therefore still holds everything there is to save.
-    if (handle.status(lt::status_flags_t{}).state == lt::torrent_status::checking_resume_data) {
-        m_host.AppendEngineLogA("the torrent is still reading its resume file, which stays as it is");
+    // A close right after the start: the torrent has not yet checked what it
+    // was given, and the resume file still holds everything there is to save.
+    const auto state = handle.status(lt::status_flags_t{}).state;
+    if (state == lt::torrent_status::checking_resume_data || state == lt::torrent_status::checking_files) {
+        m_host.AppendEngineLogA("the torrent is still checking its files; the resume file stays as it is");
         return;
     }
-    handle.save_resume_data();
+    RequestResumeData(handle);
     m_host.AppendEngineLogA("waiting for resume data!!.................(500)");
 
     const auto deadline = std::chrono::steady_clock::now() + kResumeDataWait;
     const lt::alert* answer = nullptr;
-    while (answer == nullptr) {
+    while (true) {
         const auto left = std::max(deadline - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration{});
         const lt::alert* alert = alerts.Wait(std::chrono::duration_cast<lt::time_duration>(left));
         if (alert == nullptr) {
             m_host.AppendEngineLogA(" aborting outstanding torrents to save resume data for.................(505)");
             break;
         }
-        if (AnswersResumeRequest(alert, handle))
+        if (lt::alert_cast<lt::torrent_checked_alert>(alert))
+            NoteCheckDone(handle);
+        if (answer == nullptr && AnswersResumeRequest(alert, handle)) {
             answer = alert;
+            m_host.AppendEngineLogA("pop_alert:.................(512)");
+            const auto* resume = lt::alert_cast<lt::save_resume_data_alert>(answer);
+            if (resume == nullptr)
+                break;
+            TakeResumeData(*resume);
+        } else if (IsFlushOf(alert, handle)) {
+            PayloadFlushed(handle);
+            if (answer != nullptr && m_flushesAwaited == 0)
+                return;
+        }
     }
-
-    m_host.AppendEngineLogA("pop_alert:.................(512)");
-    const auto* resume = lt::alert_cast<lt::save_resume_data_alert>(answer);
-    if (resume == nullptr) {
+    if (answer == nullptr)
+        m_host.AppendEngineLogA("pop_alert:.................(512)");
+    if (lt::alert_cast<lt::save_resume_data_alert>(answer) == nullptr)
         m_host.AppendEngineLogA("save_resume_data_alert  not right!!! .................(516)");
-        return;
-    }
-    WriteResumeFile(*resume);
 }
 
 // Writes a resume or session-state file; a failure reaches the engine log with
 // the system's reason, since the next start will not find what it needs.
-void DownloadEngine::SaveStateFile(const std::string& path, const std::vector<char>& content)
+bool DownloadEngine::SaveStateFile(const std::string& path, const std::vector<char>& content)
 {
     std::error_code ec;
-    if (SaveFile(path, content, ec) != 0)
-        m_host.AppendEngineLogA("cannot write " + path + ": " + ec.message());
+    if (SaveFile(path, content, ec) == 0)
+        return true;
+    m_host.AppendEngineLogA("cannot write " + path + ": " + ec.message());
+    return false;
 }

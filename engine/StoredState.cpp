@@ -1,15 +1,117 @@
 #include "StoredState.h"
 
 #include <libtorrent/bdecode.hpp>
+#include <libtorrent/bencode.hpp>
 #include <libtorrent/error.hpp>
 #include <libtorrent/read_resume_data.hpp>
+#include <libtorrent/write_resume_data.hpp>
 
+#include <algorithm>
 #include <exception>
+#include <iterator>
+#include <utility>
 
 namespace {
 
 // Nesting deeper than any real state file has; deeper input is rejected.
 constexpr int kStateDepthLimit = 1000;
+
+constexpr const char* kPayloadKey = "packfetch-payload";
+
+struct NamedFlag {
+    lt::torrent_flags_t flag;
+    const char* key;
+};
+
+// Flags a resume file may set that change how the torrent behaves; the start
+// sets its own flags instead.
+const NamedFlag kForeignFlags[] = {
+    {lt::torrent_flags::seed_mode, "seed_mode"},
+    {lt::torrent_flags::upload_mode, "upload_mode"},
+    {lt::torrent_flags::share_mode, "share_mode"},
+    {lt::torrent_flags::super_seeding, "super_seeding"},
+    {lt::torrent_flags::sequential_download, "sequential_download"},
+    {lt::torrent_flags::stop_when_ready, "stop_when_ready"},
+    {lt::torrent_flags::disable_dht, "disable_dht"},
+    {lt::torrent_flags::disable_lsd, "disable_lsd"},
+    {lt::torrent_flags::disable_pex, "disable_pex"},
+};
+
+bool AllIn(const std::vector<std::string>& urls, const std::vector<lt::web_seed_entry>& torrentSeeds)
+{
+    return std::all_of(urls.begin(), urls.end(), [&](const std::string& url) {
+        return std::any_of(torrentSeeds.begin(), torrentSeeds.end(),
+                           [&](const lt::web_seed_entry& seed) { return seed.url == url; });
+    });
+}
+
+// The keys of what `read` sets that KeepOwnFields leaves out, where it can
+// change what is written or fetched. Its save path, name and limits are left
+// out silently: every resume file has them, and the start sets its own.
+std::vector<std::string> ForeignKeys(const lt::add_torrent_params& read, const lt::torrent_info& torrent)
+{
+    std::vector<std::string> keys;
+    if (!read.renamed_files.empty())
+        keys.emplace_back("mapped_files");
+    if (!read.file_priorities.empty())
+        keys.emplace_back("file_priority");
+    if (!read.piece_priorities.empty())
+        keys.emplace_back("piece_priority");
+    if (!AllIn(read.url_seeds, torrent.web_seeds()))
+        keys.emplace_back("url-list");
+    if (!AllIn(read.http_seeds, torrent.web_seeds()))
+        keys.emplace_back("httpseeds");
+    for (const auto& [flag, key] : kForeignFlags)
+        if (read.flags & flag)
+            keys.emplace_back(key);
+    if (!(read.flags & lt::torrent_flags::apply_ip_filter))
+        keys.emplace_back("apply_ip_filter");
+    return keys;
+}
+
+lt::add_torrent_params KeepOwnFields(lt::add_torrent_params&& read)
+{
+    lt::add_torrent_params kept;
+    kept.info_hashes = read.info_hashes;
+    kept.have_pieces = std::move(read.have_pieces);
+    kept.unfinished_pieces = std::move(read.unfinished_pieces);
+    kept.merkle_trees = std::move(read.merkle_trees);
+    kept.merkle_tree_mask = std::move(read.merkle_tree_mask);
+    kept.verified_leaf_hashes = std::move(read.verified_leaf_hashes);
+    kept.total_uploaded = read.total_uploaded;
+    kept.total_downloaded = read.total_downloaded;
+    kept.active_time = read.active_time;
+    kept.finished_time = read.finished_time;
+    kept.seeding_time = read.seeding_time;
+    kept.added_time = read.added_time;
+    kept.completed_time = read.completed_time;
+    kept.last_seen_complete = read.last_seen_complete;
+    kept.last_download = read.last_download;
+    kept.last_upload = read.last_upload;
+    kept.num_complete = read.num_complete;
+    kept.num_incomplete = read.num_incomplete;
+    kept.num_downloaded = read.num_downloaded;
+    kept.peers = std::move(read.peers);
+    kept.banned_peers = std::move(read.banned_peers);
+    kept.trackers = std::move(read.trackers);
+    kept.tracker_tiers = std::move(read.tracker_tiers);
+    return kept;
+}
+
+std::optional<PayloadStamp> ReadPayloadStamp(const lt::bdecode_node& resume)
+{
+    const lt::bdecode_node files = resume.dict_find_list(kPayloadKey);
+    if (!files)
+        return std::nullopt;
+    PayloadStamp stamp;
+    for (int i = 0; i < files.list_size(); ++i) {
+        const lt::bdecode_node file = files.list_at(i);
+        if (file.type() != lt::bdecode_node::list_t || file.list_size() != 2)
+            return std::nullopt;
+        stamp.push_back({file.list_int_value_at(0, -1), file.list_int_value_at(1, 0)});
+    }
+    return stamp;
+}
 
 } // namespace
 
@@ -26,11 +128,27 @@ lt::session_params DecodeSessionState(const std::vector<char>& buffer)
     }
 }
 
-lt::add_torrent_params DecodeResume(const std::vector<char>& buffer, const lt::torrent_info& torrent,
-                                    lt::error_code& ec)
+StoredResume DecodeResume(const std::vector<char>& buffer, const lt::torrent_info& torrent, lt::error_code& ec)
 {
-    lt::add_torrent_params params = lt::read_resume_data(buffer, ec);
-    if (!ec && params.info_hashes != torrent.info_hashes())
+    const lt::bdecode_node resume = lt::bdecode(buffer, ec, nullptr, kStateDepthLimit);
+    if (ec)
+        return {};
+    lt::add_torrent_params read = lt::read_resume_data(resume, ec);
+    if (!ec && read.info_hashes != torrent.info_hashes())
         ec = lt::errors::mismatching_info_hash;
-    return ec ? lt::add_torrent_params{} : params;
+    if (ec)
+        return {};
+    std::vector<std::string> dropped = ForeignKeys(read, torrent);
+    return {KeepOwnFields(std::move(read)), std::move(dropped), ReadPayloadStamp(resume)};
+}
+
+std::vector<char> EncodeResume(const lt::add_torrent_params& params, const PayloadStamp& payload)
+{
+    lt::entry resume = lt::write_resume_data(params);
+    lt::entry::list_type& files = resume[kPayloadKey].list();
+    for (const FileStamp& file : payload)
+        files.emplace_back(lt::entry::list_type{lt::entry(file.size), lt::entry(file.modified)});
+    std::vector<char> buffer;
+    lt::bencode(std::back_inserter(buffer), resume);
+    return buffer;
 }

@@ -1,20 +1,40 @@
 #pragma once
 
+#include "PayloadStamp.h"
+
 #include <libtorrent/add_torrent_params.hpp>
 #include <libtorrent/error_code.hpp>
 #include <libtorrent/session_params.hpp>
 #include <libtorrent/torrent_info.hpp>
 
+#include <optional>
+#include <string>
 #include <vector>
 
-// Decoders of what earlier runs left on disk. Both take any bytes at all:
-// the files may be cut short by a crash, damaged or someone else's.
+// Decoders of what earlier runs left on disk, and the resume file's encoder.
+// The decoders take any bytes at all: the files may be cut short by a crash,
+// damaged or someone else's.
 
 // The session state of the session state file; empty parameters when the
 // buffer does not hold one.
 lt::session_params DecodeSessionState(const std::vector<char>& buffer);
 
-// The add parameters of a resume file, or an error when the buffer is not
-// resume data of `torrent`.
-lt::add_torrent_params DecodeResume(const std::vector<char>& buffer, const lt::torrent_info& torrent,
-                                    lt::error_code& ec);
+struct StoredResume {
+    // What this program keeps of the file: the info-hashes, the pieces and
+    // unfinished blocks with their hash trees, the counters, peers and trackers.
+    lt::add_torrent_params params;
+    // The keys of what the file set and this program does not take: file and
+    // piece priorities, renamed files, web seeds of its own, flags.
+    std::vector<std::string> dropped;
+    // The payload the resume data was saved with; none in a file this program
+    // did not write.
+    std::optional<PayloadStamp> payload;
+};
+
+// The resume data of a resume file, or an error when the buffer is not resume
+// data of `torrent`.
+StoredResume DecodeResume(const std::vector<char>& buffer, const lt::torrent_info& torrent, lt::error_code& ec);
+
+// The resume file's content: libtorrent's resume data with the stamp of the
+// payload it describes, under a key of our own that libtorrent passes over.
+std::vector<char> EncodeResume(const lt::add_torrent_params& params, const PayloadStamp& payload);

@@ -8,6 +8,18 @@
 #include <libtorrent/add_torrent_params.hpp>
 #include <libtorrent/session.hpp>
 
+namespace {
+
+std::string Joined(const std::vector<std::string>& words)
+{
+    std::string text;
+    for (const std::string& word : words)
+        text += (text.empty() ? "" : ", ") + word;
+    return text;
+}
+
+} // namespace
+
 std::optional<lt::torrent_handle> DownloadEngine::AddEmbeddedTorrent(lt::session& session,
                                                                      const std::string& save_path_str)
 {
@@ -16,7 +28,8 @@ std::optional<lt::torrent_handle> DownloadEngine::AddEmbeddedTorrent(lt::session
     std::shared_ptr<lt::torrent_info> torrent;
     try {
         torrent = LoadTorrentResource(m_torrentBytes);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        FailStart(e.what());
         return std::nullopt;
     }
     download_filename = torrent->name();
@@ -25,34 +38,28 @@ std::optional<lt::torrent_handle> DownloadEngine::AddEmbeddedTorrent(lt::session
     RemoveLeftTemporaries(ResumeSavePath(save_path_str, download_filename));
 
     // The first resume file that is this torrent's, newest first.
-    lt::add_torrent_params params;
+    StoredResume stored;
     for (const std::string& resumeLoadPath : ResumeLoadPaths(save_path_str, download_filename)) {
         m_host.AppendEngineLogA("filename:" + resumeLoadPath + "..............(394)");
         std::vector<char> resume;
         std::error_code readError;
         lt::error_code decodeError;
         if (load_file(resumeLoadPath, resume, readError) == 0)
-            params = DecodeResume(resume, *torrent, decodeError);
+            stored = DecodeResume(resume, *torrent, decodeError);
         if (!readError && !decodeError)
             break;
         const std::string reason = readError ? readError.message() : decodeError.message();
         m_host.AppendEngineLogA(reason + "..............ec load_file error (402)");
     }
+    if (!stored.dropped.empty())
+        m_host.AppendEngineLogA("resume file: not taken: " + Joined(stored.dropped));
 
-    m_piecesResumedWith = params.have_pieces.count();
-    params.ti = torrent;
-    params.save_path = save_path_str;
-    params.storage_mode = lt::storage_mode_sparse;
-    // Restored flags may say paused (resume data saved after a pause); the
-    // torrent is auto-managed, so the session's queue starts it either way.
-    params.flags &= ~(lt::torrent_flags::duplicate_is_error | lt::torrent_flags::seed_mode
-                      | lt::torrent_flags::upload_mode | lt::torrent_flags::stop_when_ready);
-    params.flags |= lt::torrent_flags::paused | lt::torrent_flags::auto_managed;
-
+    VouchForPayload(stored.params, stored.payload, *torrent, save_path_str);
     lt::error_code ec;
-    const lt::torrent_handle handle = session.add_torrent(std::move(params), ec);
+    const lt::torrent_handle handle = session.add_torrent(AdditionParams(std::move(stored.params), torrent, save_path_str), ec);
     if (ec) {
         m_host.AppendEngineLogA("ailed to add torrent:" + ec.message() + "..............ec error add_torrent(417)");
+        FailStart(ec.message());
         return std::nullopt;
     }
 
@@ -61,4 +68,19 @@ std::optional<lt::torrent_handle> DownloadEngine::AddEmbeddedTorrent(lt::session
     handle.set_upload_limit(-1);
     handle.set_download_limit(-1);
     return handle;
+}
+
+// A resume file vouches only for the payload it was saved with: where the
+// payload's files have changed since, its pieces are not taken, and libtorrent
+// checks the files in full instead.
+void DownloadEngine::VouchForPayload(lt::add_torrent_params& params, const std::optional<PayloadStamp>& stamp,
+                                     const lt::torrent_info& torrent, const std::string& savePath)
+{
+    if (params.have_pieces.none_set() && params.unfinished_pieces.empty())
+        return;
+    if (stamp && *stamp == StampPayload(torrent.files(), savePath))
+        return;
+    m_host.AppendEngineLogA("the payload is not what its resume file was saved with: checking it in full");
+    params.have_pieces.clear();
+    params.unfinished_pieces.clear();
 }

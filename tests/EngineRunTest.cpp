@@ -1,8 +1,5 @@
-#include "support/LocalSwarm.h"
-#include "support/PrivateNetworkTest.h"
-#include "support/ScriptedHost.h"
+#include "support/EngineRun.h"
 #include "support/SmallDisk.h"
-#include "support/TempDir.h"
 
 #include <DownloadEngine.h>
 #include <TorrentSource.h>
@@ -23,69 +20,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-class EngineRun : public PrivateNetworkTest {
-protected:
-    std::string SavePath() const { return m_dir.Path().string(); }
-    std::string File(const std::string& name) const { return m_dir / name; }
-
-    static bool Seeding(const ScriptedHost& host)
-    {
-        return host.m_state == bt_seeding && host.statuses.back().text.starts_with(" 上傳:");
-    }
-
-    static void QuitWhenSeeding(ScriptedHost& host)
-    {
-        if (Seeding(host))
-            host.m_state = bt_quit;
-    }
-
-    // Runs the download in `host` until `percent` is reached, then closes;
-    // returns the progress at the close.
-    static float DownloadUntilThenClose(ScriptedHost& host, const LocalSwarm& swarm, float percent)
-    {
-        float progressAtQuit = 0;
-        host.onPump = [&](ScriptedHost& self) {
-            if (self.m_state == bt_running && self.LastProgress() >= percent) {
-                progressAtQuit = self.LastProgress();
-                self.m_state = bt_quit;
-            }
-        };
-        DownloadEngine(host, swarm.TorrentBytes()).RunDownload();
-        host.onPump = nullptr; // it refers to this call's local
-        return progressAtQuit;
-    }
-
-    // Once the download is complete and seeding, ends the swarm's seeder and
-    // lets a libtorrent leecher on `address` fetch the payload from us alone;
-    // it knows us only by the address it connects to. Closes when it has all.
-    void ServeOneLeecherThenClose(ScriptedHost& host, LocalSwarm& swarm, const std::string& address)
-    {
-        host.onPump = [&, address](ScriptedHost& self) {
-            if (!Seeding(self))
-                return;
-            if (!m_leecher) {
-                swarm.StopSeeder();
-                std::vector<std::string> command = PeerToolCommand(swarm.TorrentPath(), m_leecherDir.Path(), address);
-                const std::string us = address.find(':') == std::string::npos ? address : "[" + address + "]";
-                command.insert(command.end(), {"--leech", "--connect", us + ":6881-6891"});
-                m_leecher = std::make_unique<Process>(command, m_leecherDir / "leecher.log");
-            } else if (!m_leecher->Running()) {
-                self.m_state = bt_quit;
-            }
-        };
-    }
-
-    // True when the leecher of ServeOneLeecherThenClose ended well with the payload.
-    bool LeecherGotThePayload(const LocalSwarm& swarm)
-    {
-        return m_leecher && m_leecher->Wait(10) == 0 && swarm.PayloadMatches(m_leecherDir / swarm.Name());
-    }
-
-    TempDir m_dir;
-    TempDir m_leecherDir;
-    std::unique_ptr<Process> m_leecher;
-};
 
 bool StartsWith(const std::vector<std::string>& lines, const std::vector<std::string>& expected)
 {
@@ -519,23 +453,31 @@ TEST_F(EngineRun, CloseDuringStartUpEndsTheRunBeforeItDownloads)
 }
 
 // An error nothing else handles ends the run through the guard, which says so:
-// a caller in a terminal turns it into a failing exit status.
-TEST_F(EngineRun, AnUnhandledErrorEndsTheRunAsAFailure)
+// a caller in a terminal turns it into a failing exit status. Raised in the
+// loop, it still leaves through the way out, which keeps the pieces.
+TEST_F(EngineRun, AnUnhandledErrorEndsTheRunAsAFailureThatKeepsThePieces)
 {
-    LocalSwarm swarm;
+    LocalSwarm swarm({.seederUploadLimit = 3 << 20});
     ScriptedHost host(SavePath());
     bool thrown = false;
     host.onPump = [&thrown](ScriptedHost& self) {
-        if (self.m_state == bt_running && !std::exchange(thrown, true))
+        if (self.m_state == bt_running && self.LastProgress() >= 10 && !std::exchange(thrown, true))
             throw std::runtime_error("the disk went away");
     };
     DownloadEngine engine(host, swarm.TorrentBytes());
     engine.RunDownload();
 
+    ASSERT_FALSE(host.timedOut) << host.Transcript();
     EXPECT_TRUE(engine.Failed());
+    EXPECT_EQ(engine.Failure(), "the disk went away");
     EXPECT_EQ(host.m_state, bt_finish);
-    EXPECT_TRUE(host.EngineLogHas("exception..................(545)")) << host.Transcript();
-    EXPECT_EQ(host.engineLog.back(), "the disk went away");
+    const auto error = std::find(host.engineLog.begin(), host.engineLog.end(), "exception..................(545)");
+    ASSERT_NE(error, host.engineLog.end()) << host.Transcript();
+    ASSERT_NE(std::next(error), host.engineLog.end());
+    EXPECT_EQ(*std::next(error), "the disk went away");
+    EXPECT_EQ(host.engineLog.back(), "closing session.................(540)");
+    EXPECT_GT(ResumedPieces(File(swarm.Name() + ".resume")), 0);
+    EXPECT_TRUE(fs::exists(File("download.ses_state")));
 
     host.m_state = bt_default;
     host.onPump = [](ScriptedHost& self) { self.m_state = bt_quit; };
@@ -555,15 +497,18 @@ TEST_F(EngineRun, DoesNothingUnlessIdle)
     }
 }
 
-TEST_F(EngineRun, UnreadableTorrentLeavesTheEngineIdle)
+// A start that fails says why and leaves the engine idle, ready to start again.
+TEST_F(EngineRun, UnreadableTorrentLeavesTheEngineIdleAndSaysWhy)
 {
     for (const std::string bytes : {"", "not a torrent", "d4:infod4:name1:xee"}) {
         ScriptedHost host(SavePath());
         DownloadEngine(host, bytes).RunDownload();
 
         EXPECT_EQ(host.m_state, bt_default) << bytes;
-        ASSERT_EQ(host.statuses.size(), 1u);
+        ASSERT_EQ(host.statuses.size(), 2u);
         EXPECT_EQ(host.statuses[0].text, "啟動下載程式中......");
+        EXPECT_TRUE(host.statuses[1].text.starts_with("無法開始下載：")) << host.statuses[1].text;
+        EXPECT_GT(host.statuses[1].text.size(), std::string("無法開始下載：").size()) << "with the reason";
         EXPECT_EQ(host.engineLog, std::vector<std::string>{"save_path_str:" + SavePath() + "..............(365)"});
         EXPECT_FALSE(fs::exists(File("download.ses_state")));
     }

@@ -24,6 +24,13 @@ using sp = lt::settings_pack;
 
 using SessionConfiguration = PrivateNetworkTest;
 
+// The session's parameters with the state in `path`, if it can be read.
+lt::session_params Restored(const std::string& path)
+{
+    std::error_code readError;
+    return MakeSessionParams(path, readError);
+}
+
 int ListeningSocket(int port, in_addr_t address)
 {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -89,7 +96,7 @@ TEST_F(SessionConfiguration, ListensOnIPv4AndIPv6OnTheFirstFreePort)
     const int blocker = ListeningSocket(6881, INADDR_ANY);
     ASSERT_GE(blocker, 0) << "port 6881 is already in use";
 
-    lt::session session(MakeSessionParams("/nonexistent/download.ses_state"));
+    lt::session session(Restored("/nonexistent/download.ses_state"));
     int ipv4Port = 0;
     int ipv6Port = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -120,7 +127,7 @@ TEST_F(SessionConfiguration, RestoredLimitsStayWhileOurSettingsWin)
     const std::vector<char> state = lt::write_session_params_buf(saved, lt::save_state_flags_t::all());
     WriteFile(dir / "download.ses_state", std::string(state.begin(), state.end()));
 
-    lt::session session(MakeSessionParams(dir / "download.ses_state"));
+    lt::session session(Restored(dir / "download.ses_state"));
     const sp settings = session.get_settings();
     EXPECT_EQ(settings.get_int(sp::connections_limit), 77);
     EXPECT_EQ(settings.get_int(sp::upload_rate_limit), 5000);
@@ -144,7 +151,7 @@ TEST_F(SessionConfiguration, UnreadableStateFilesAreIgnoredSilently)
     };
     for (const auto& [name, content] : cases) {
         WriteFile(dir / name, content);
-        const lt::session_params params = MakeSessionParams(dir / name);
+        const lt::session_params params = Restored(dir / name);
         EXPECT_EQ(params.settings.get_str(sp::user_agent), kUserAgent) << name;
         EXPECT_EQ(params.settings.get_int(sp::connections_limit), sp().get_int(sp::connections_limit)) << name;
     }

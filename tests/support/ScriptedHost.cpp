@@ -49,6 +49,8 @@ bool ScriptedHost::AskYesNo(const std::string& caption, const std::string& text)
     ++questions;
     lastCaption = caption;
     lastQuestion = text;
+    if (onQuestion)
+        onQuestion(*this);
     return answerYes;
 }
 

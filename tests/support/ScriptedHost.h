@@ -16,6 +16,8 @@ public:
 
     // The user's actions; runs inside every pump step.
     std::function<void(ScriptedHost&)> onPump;
+    // Runs when the engine asks its question, i.e. calls the download complete.
+    std::function<void(ScriptedHost&)> onQuestion;
     bool answerYes = false;
 
     std::vector<StatusReport> statuses;

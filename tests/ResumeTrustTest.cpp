@@ -1,0 +1,185 @@
+// What the start trusts of the save folder: a resume file only for the payload
+// it was saved with, and only the parts of it this program writes; state files
+// only when they are regular files. Whatever is there, the download is called
+// complete only with the right payload.
+#include "support/EngineRun.h"
+
+#include <StoredState.h>
+#include <TorrentSource.h>
+
+#include <libtorrent/alert_types.hpp>
+#include <libtorrent/session.hpp>
+#include <libtorrent/write_resume_data.hpp>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ResumeTrust : public EngineRun {
+protected:
+    // Runs until seeding; true when the payload was right at the moment the
+    // engine called the download complete.
+    bool CompletesWithTheRightPayload(ScriptedHost& host, const LocalSwarm& swarm)
+    {
+        bool rightWhenComplete = false;
+        host.onQuestion = [&](ScriptedHost&) { rightWhenComplete = swarm.PayloadMatches(File(swarm.Name())); };
+        host.onPump = QuitWhenSeeding;
+        DownloadEngine(host, swarm.TorrentBytes()).RunDownload();
+        EXPECT_FALSE(host.timedOut) << host.Transcript();
+        EXPECT_EQ(host.questions, 1) << host.Transcript();
+        return rightWhenComplete;
+    }
+
+    void DownloadCompletely(const LocalSwarm& swarm)
+    {
+        ScriptedHost host(SavePath());
+        ASSERT_TRUE(CompletesWithTheRightPayload(host, swarm));
+    }
+
+    // Overwrites `length` bytes at `offset` of the payload with zeroes.
+    void ZeroPayload(const LocalSwarm& swarm, std::streamoff offset, std::size_t length)
+    {
+        std::fstream payload(File(swarm.Name()), std::ios::in | std::ios::out | std::ios::binary);
+        payload.seekp(offset);
+        const std::string zeroes(length, '\0');
+        payload.write(zeroes.data(), static_cast<std::streamsize>(zeroes.size()));
+    }
+};
+
+// Complete, the installer moved away, started again and closed at 40 %: the
+// resume file of that run wins over the old complete one, even once the
+// payload has its full length again (preallocated, or its last piece early).
+TEST_F(ResumeTrust, AStaleResumeFileNeverCompletesAHalfPayload)
+{
+    LocalSwarm swarm({.seederUploadLimit = 3 << 20});
+    DownloadCompletely(swarm);
+    fs::rename(File(swarm.Name()), File("moved away.zip"));
+    {
+        ScriptedHost host(SavePath());
+        DownloadUntilThenClose(host, swarm, 40);
+        ASSERT_FALSE(host.timedOut) << host.Transcript();
+        EXPECT_EQ(host.questions, 0);
+    }
+    const std::int64_t piecesAtClose = ResumedPieces(File(swarm.Name() + ".resume"));
+    EXPECT_GT(piecesAtClose, 0);
+    EXPECT_LT(piecesAtClose, 24) << "the resume file is the one of the run closed at 40 %";
+    fs::resize_file(File(swarm.Name()), fs::file_size(File("moved away.zip")));
+
+    ScriptedHost host(SavePath());
+    EXPECT_TRUE(CompletesWithTheRightPayload(host, swarm)) << host.Transcript();
+}
+
+struct PayloadChange {
+    const char* name;
+    bool zeroPiece;
+    bool checkedInFull;
+};
+
+class PayloadChanges : public ResumeTrust, public ::testing::WithParamInterface<PayloadChange> {};
+
+// A complete payload that something else wrote to while the program was not
+// running (here a piece's worth of zeroes) is checked in full, and the piece
+// fetched again; one left alone is trusted without a check.
+TEST_P(PayloadChanges, AreCheckedInFullBeforeTheDownloadIsCalledComplete)
+{
+    LocalSwarm swarm;
+    DownloadCompletely(swarm);
+    if (GetParam().zeroPiece)
+        ZeroPayload(swarm, 5 << 20, 1 << 20);
+
+    ScriptedHost host(SavePath());
+    EXPECT_TRUE(CompletesWithTheRightPayload(host, swarm));
+    EXPECT_EQ(host.AlertLogHas("now state:checking_files"), GetParam().checkedInFull) << host.Transcript();
+    EXPECT_EQ(host.EngineLogHas("the payload is not what its resume file was saved with: checking it in full"),
+              GetParam().checkedInFull);
+}
+
+INSTANTIATE_TEST_SUITE_P(WhileStopped, PayloadChanges,
+                         ::testing::Values(PayloadChange{"LeftAlone", false, false},
+                                           PayloadChange{"PieceZeroed", true, true}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// A resume file that renames the payload to a path outside the save folder and
+// sets it not to be downloaded: both are dropped, named in one log line, and
+// the payload is fetched whole into the save folder.
+TEST_F(ResumeTrust, ForeignResumeFieldsAreDroppedAndNamed)
+{
+    LocalSwarm swarm;
+    TempDir outside;
+    lt::add_torrent_params foreign;
+    foreign.info_hashes = LoadTorrentResource(swarm.TorrentBytes())->info_hashes();
+    foreign.renamed_files[lt::file_index_t{0}] = outside / "elsewhere.zip";
+    foreign.file_priorities = {lt::dont_download};
+    const std::vector<char> resume = lt::write_resume_data_buf(foreign);
+    WriteFile(File(swarm.Name() + ".fastresume"), std::string(resume.begin(), resume.end()));
+
+    ScriptedHost host(SavePath());
+    EXPECT_TRUE(CompletesWithTheRightPayload(host, swarm));
+    EXPECT_TRUE(host.EngineLogHas("resume file: not taken: mapped_files, file_priority")) << host.Transcript();
+    EXPECT_TRUE(fs::is_empty(outside.Path()));
+}
+
+// FIFOs, and a link to a resume file elsewhere, where the start looks for its
+// files: it neither blocks nor follows them, says so, and downloads.
+TEST_F(ResumeTrust, StateFilesThatAreNotRegularFilesAreIgnored)
+{
+    LocalSwarm swarm;
+    for (const std::string& name : {std::string("download.ses_state"), swarm.Name() + ".fastresume"})
+        ASSERT_EQ(mkfifo(File(name).c_str(), 0644), 0) << name;
+    TempDir elsewhere;
+    WriteFile(elsewhere / "resume", "d4:infoe");
+    fs::create_symlink(elsewhere / "resume", File(swarm.Name() + ".resume"));
+
+    ScriptedHost host(SavePath());
+    EXPECT_TRUE(CompletesWithTheRightPayload(host, swarm));
+    EXPECT_TRUE(host.EngineLogHas("session state not restored from " + File("download.ses_state")
+                                  + ": not a regular file"))
+        << host.Transcript();
+    EXPECT_TRUE(host.EngineLogHas("not a regular file..............ec load_file error (402)")) << host.Transcript();
+    EXPECT_EQ(ReadFile(elsewhere / "resume"), "d4:infoe");
+}
+
+// libtorrent refusing a resume save (here a real refusal: nothing changed
+// since the last one) is logged, and the download goes on.
+TEST_F(ResumeTrust, AFailedResumeSaveDoesNotEndTheDownload)
+{
+    LocalSwarm swarm;
+    lt::settings_pack quiet;
+    quiet.set_str(lt::settings_pack::listen_interfaces, "127.0.0.1:0");
+    quiet.set_bool(lt::settings_pack::enable_dht, false);
+    lt::session session(quiet);
+    lt::add_torrent_params params;
+    params.ti = LoadTorrentResource(swarm.TorrentBytes());
+    params.save_path = SavePath();
+    const lt::torrent_handle torrent = session.add_torrent(params);
+    torrent.save_resume_data();
+    torrent.save_resume_data(lt::torrent_handle::only_if_modified);
+
+    ScriptedHost host(SavePath());
+    host.m_state = bt_running;
+    DownloadEngine engine(host, swarm.TorrentBytes());
+    bool refused = false;
+    for (int wait = 0; wait < 60 && !refused; ++wait) {
+        session.wait_for_alert(std::chrono::seconds(1));
+        std::vector<lt::alert*> alerts;
+        session.pop_alerts(&alerts);
+        for (const lt::alert* alert : alerts)
+            if (lt::alert_cast<lt::save_resume_data_failed_alert>(alert)) {
+                engine.HandleAlert(alert);
+                refused = true;
+            }
+    }
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(host.m_state, bt_running);
+    EXPECT_TRUE(host.AlertLogHas(" <save_resume_data_failed_alert>"));
+    EXPECT_TRUE(host.EngineLogHas("resume data not saved: fastresume not modified since last save; tried again later"))
+        << host.Transcript();
+}
+
+} // namespace

@@ -1,0 +1,91 @@
+#pragma once
+
+// The fixture of the tests that run the engine against a real swarm on
+// loopback: a fresh save folder, and the scripted user's usual moves.
+#include "LocalSwarm.h"
+#include "PrivateNetworkTest.h"
+#include "ScriptedHost.h"
+#include "TempDir.h"
+
+#include <DownloadEngine.h>
+
+#include <libtorrent/add_torrent_params.hpp>
+#include <libtorrent/read_resume_data.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class EngineRun : public PrivateNetworkTest {
+protected:
+    std::string SavePath() const { return m_dir.Path().string(); }
+    std::string File(const std::string& name) const { return m_dir / name; }
+
+    static bool Seeding(const ScriptedHost& host)
+    {
+        return host.m_state == bt_seeding && host.statuses.back().text.starts_with(" 上傳:");
+    }
+
+    static void QuitWhenSeeding(ScriptedHost& host)
+    {
+        if (Seeding(host))
+            host.m_state = bt_quit;
+    }
+
+    // Runs the download in `host` until `percent` is reached, then closes;
+    // returns the progress at the close.
+    static float DownloadUntilThenClose(ScriptedHost& host, const LocalSwarm& swarm, float percent)
+    {
+        float progressAtQuit = 0;
+        host.onPump = [&](ScriptedHost& self) {
+            if (self.m_state == bt_running && self.LastProgress() >= percent) {
+                progressAtQuit = self.LastProgress();
+                self.m_state = bt_quit;
+            }
+        };
+        DownloadEngine(host, swarm.TorrentBytes()).RunDownload();
+        host.onPump = nullptr; // it refers to this call's local
+        return progressAtQuit;
+    }
+
+    // Once the download is complete and seeding, ends the swarm's seeder and
+    // lets a libtorrent leecher on `address` fetch the payload from us alone;
+    // it knows us only by the address it connects to. Closes when it has all.
+    void ServeOneLeecherThenClose(ScriptedHost& host, LocalSwarm& swarm, const std::string& address)
+    {
+        host.onPump = [&, address](ScriptedHost& self) {
+            if (!Seeding(self))
+                return;
+            if (!m_leecher) {
+                swarm.StopSeeder();
+                std::vector<std::string> command = PeerToolCommand(swarm.TorrentPath(), m_leecherDir.Path(), address);
+                const std::string us = address.find(':') == std::string::npos ? address : "[" + address + "]";
+                command.insert(command.end(), {"--leech", "--connect", us + ":6881-6891"});
+                m_leecher = std::make_unique<Process>(command, m_leecherDir / "leecher.log");
+            } else if (!m_leecher->Running()) {
+                self.m_state = bt_quit;
+            }
+        };
+    }
+
+    // True when the leecher of ServeOneLeecherThenClose ended well with the payload.
+    bool LeecherGotThePayload(const LocalSwarm& swarm)
+    {
+        return m_leecher && m_leecher->Wait(10) == 0 && swarm.PayloadMatches(m_leecherDir / swarm.Name());
+    }
+
+    TempDir m_dir;
+    TempDir m_leecherDir;
+    std::unique_ptr<Process> m_leecher;
+};
+
+// The pieces a resume file counts; -1 when it is not resume data.
+inline std::int64_t ResumedPieces(const std::string& file)
+{
+    const std::string content = ReadFile(file);
+    lt::error_code ec;
+    const lt::add_torrent_params saved = lt::read_resume_data({content.data(), static_cast<int>(content.size())}, ec);
+    return ec ? -1 : saved.have_pieces.count();
+}
+
