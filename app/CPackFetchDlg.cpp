@@ -116,7 +116,8 @@ void CPackFetchDlg::OnInitDialog(const std::string& defaultSaveFolder)
     m_bEngineLog = true;
     m_bAlertLog = true;
 
-    SetSaveFolder(QString::fromStdString(m_settings.ReadSavePath(defaultSaveFolder)));
+    const SettingsStore::SaveFolderChoice stored = m_settings.ChooseSaveFolder(defaultSaveFolder);
+    SetSaveFolder(QString::fromStdString(stored.folder));
     m_editStatus->setFont(QFont(QStringLiteral("Courier"), 10));
 
     m_progress->SetRange(0, 100);
@@ -128,6 +129,8 @@ void CPackFetchDlg::OnInitDialog(const std::string& defaultSaveFolder)
     setWindowTitle(QString::fromUtf8(kWindowTitle));
     m_state = bt_default;
     m_btnStart->setFocus();
+    if (!stored.refusal.empty())
+        AppendEngineLogA(stored.refusal);
 }
 
 void CPackFetchDlg::SetSaveFolder(const QString& folder)

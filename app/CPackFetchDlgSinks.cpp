@@ -15,6 +15,8 @@
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QPushButton>
 #include <QTimer>
 
@@ -31,11 +33,19 @@ constexpr auto kQuitDelay = std::chrono::milliseconds(200);
 constexpr int kPumpBudgetMs = 100;
 
 // Puts one stamped line at the top of a log pane: the newest line comes first.
+// The oldest beyond kLogPaneLines go.
 void PrependLine(QPlainTextEdit& pane, const QString& text)
 {
-    QTextCursor cursor(pane.document());
+    QTextDocument& document = *pane.document();
+    QTextCursor cursor(&document);
     cursor.movePosition(QTextCursor::Start);
     cursor.insertText(QStringLiteral(" [ %1 ] %2\n").arg(QString::fromUtf8(TimeStamp()), text));
+    // The empty block after the last line end counts as one.
+    if (document.blockCount() > kLogPaneLines + 1) {
+        QTextCursor excess(document.findBlockByNumber(kLogPaneLines));
+        excess.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        excess.removeSelectedText();
+    }
 }
 
 } // namespace

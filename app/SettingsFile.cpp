@@ -9,7 +9,6 @@
 namespace {
 
 constexpr auto kSavePathKey = "Downloader/SavePath";
-constexpr qsizetype kLongestValue = 255;
 
 QSettings Open(const std::string& path)
 {
@@ -23,7 +22,7 @@ std::string SettingsFile::ReadSavePath(const std::string& fallback) const
     const QSettings settings = Open(m_path);
     if (!settings.contains(kSavePathKey))
         return fallback;
-    return settings.value(kSavePathKey).toString().left(kLongestValue).toStdString();
+    return settings.value(kSavePathKey).toString().toStdString();
 }
 
 std::optional<std::string> SettingsFile::WriteSavePath(const std::string& savePath) const

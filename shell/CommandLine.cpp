@@ -3,9 +3,11 @@
 #include "AppTexts.h"
 
 #include <ProgramIdentity.h>
+#include <Utf8Path.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <iterator>
 #include <string_view>
 #include <utility>
@@ -44,6 +46,15 @@ constexpr Flag kFlags[] = {
 };
 
 constexpr std::string_view kSavePath = "save-path";
+
+// A folder given relative to where the program was started, made absolute
+// while that is still known: it is stored for later starts.
+std::string Absolute(const std::string& folder)
+{
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(PathFromUtf8(folder), ec);
+    return ec ? folder : Utf8FromPath(absolute);
+}
 
 // Notes the first fault only: it is the one the user hears of.
 void Refuse(std::string& firstError, std::string error)
@@ -110,7 +121,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
         if (folder->empty() || (folderSeparate && folder->starts_with('-')))
             line.error = "--save-path needs a folder (write --save-path=DIR for one whose name begins with '-')";
         else
-            line.savePath = std::move(folder);
+            line.savePath = Absolute(*folder);
     }
     return line;
 }

@@ -5,6 +5,7 @@
 #include <ChineseLocale.h>
 #include <DownloadEngine.h>
 #include <QuitSignals.h>
+#include <Terminal.h>
 #include <TorrentSource.h>
 
 #include <cstdio>
@@ -21,7 +22,8 @@ int RunHeadless(const CommandLine& options, const SettingsStore& settings, const
                 std::span<const char> torrentBytes)
 {
     UseChineseTimeFormat();
-    const std::string savePath = options.savePath.value_or(settings.ReadSavePath(defaultSaveFolder));
+    const SettingsStore::SaveFolderChoice stored = settings.ChooseSaveFolder(defaultSaveFolder);
+    const std::string savePath = options.savePath.value_or(stored.folder);
 
     try {
         LoadTorrentResource(torrentBytes);
@@ -31,7 +33,10 @@ int RunHeadless(const CommandLine& options, const SettingsStore& settings, const
     }
 
     InstallQuitSignals();
+    SurviveClosedOutput();
     HeadlessHost host(options, savePath, settings);
+    if (!options.savePath && !stored.refusal.empty())
+        host.AppendEngineLogA(stored.refusal);
     if (const auto failure = settings.WriteSavePath(savePath))
         host.AppendEngineLogA(*failure);
     DownloadEngine engine(host, torrentBytes);
@@ -41,7 +46,7 @@ int RunHeadless(const CommandLine& options, const SettingsStore& settings, const
         return 1;
     }
     if (engine.Failed()) {
-        std::fprintf(stderr, "packfetch: the download stopped on an error: %s\n", host.LastEngineLogLine().c_str());
+        std::fprintf(stderr, "packfetch: the download stopped on an error: %s\n", engine.Failure().c_str());
         return 1;
     }
     // A script that asked to wait for the download learns whether it has it.

@@ -10,9 +10,19 @@ class SettingsStore {
 public:
     virtual ~SettingsStore() = default;
 
-    // The stored folder, at most 255 characters, or `fallback` when the file
-    // or the key is missing. An empty stored value stays empty.
+    // The stored folder, whole, or `fallback` when the file or the key is
+    // missing. An empty stored value stays empty.
     virtual std::string ReadSavePath(const std::string& fallback) const = 0;
+
+    struct SaveFolderChoice {
+        std::string folder;
+        std::string refusal; // why the stored folder was not taken, for the engine log
+    };
+    // The stored folder when it can be used as it is: an absolute path that
+    // names a folder or nothing yet. An empty or relative value (which would
+    // depend on where the program was started), or one naming a file, gives
+    // `fallback` and says why.
+    SaveFolderChoice ChooseSaveFolder(const std::string& fallback) const;
 
     // Stores the folder. When it cannot, says so: the file's path and the
     // system's reason, for the engine log.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,7 +30,7 @@ TEST(ParseCommandLine, ReadsTheOptionsAndRefusesWhatIsWrong)
         {{}, std::nullopt, false, ""},
         {{"--save-path", "/srv/遊戲 下載"}, "/srv/遊戲 下載", false, ""},
         {{"--save-path=/srv/games", "--headless"}, "/srv/games", true, ""},
-        {{"--save-path=-odd name"}, "-odd name", false, ""},
+        {{"--save-path=-odd name"}, (std::filesystem::current_path() / "-odd name").string(), false, ""},
         {{"--verbose"}, std::nullopt, true, ""},
         {{"--open-folder", "--quit-when-done"}, std::nullopt, true, ""},
         {{"--save-path", "--verbose"}, std::nullopt, false, "--save-path needs a folder"},

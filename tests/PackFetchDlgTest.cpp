@@ -97,6 +97,29 @@ TEST_F(PackFetchDlgTest, OpensWithTheStoredFolder)
     EXPECT_EQ(PathBox()->text(), QStringLiteral("/srv/遊戲 下載\\Lumo"));
 }
 
+// A pane keeps its 2,000 newest lines, the newest first.
+TEST_F(PackFetchDlgTest, LogPanesKeepTheirNewestLines)
+{
+    CPackFetchDlg& dialog = Open(kGarbageTorrent);
+    for (int line = 1; line <= 2100; ++line)
+        dialog.AppendEngineLogA("line " + std::to_string(line));
+    const QStringList lines = EngineLog().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2000);
+    EXPECT_TRUE(lines.front().endsWith(QStringLiteral("] line 2100"))) << lines.front().toStdString();
+    EXPECT_TRUE(lines.back().endsWith(QStringLiteral("] line 101"))) << lines.back().toStdString();
+}
+
+// A stored folder that depends on where the program was started is not taken:
+// the window shows the folder it will use, and the engine log says why.
+TEST_F(PackFetchDlgTest, ShowsTheDefaultFolderInPlaceOfARelativeOne)
+{
+    Settings().WriteSavePath("遊戲");
+    Open(kGarbageTorrent);
+    EXPECT_EQ(PathBox()->text().toStdString(), ProgramFolder());
+    EXPECT_TRUE(EngineLog().contains(QStringLiteral("the save folder \"遊戲\" of the settings file is not an absolute path")))
+        << EngineLog().toStdString();
+}
+
 // A screen reader finds a name on every control, and the keyboard reaches the
 // three that take input in the window's order.
 TEST_F(PackFetchDlgTest, EveryControlIsNamedAndTabWalksTheWindowsOrder)

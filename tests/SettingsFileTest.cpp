@@ -60,11 +60,43 @@ TEST_F(SettingsFileTest, ReadsTheSectionAndKeyAsAnIniFile)
     EXPECT_EQ(m_settings.ReadSavePath("/program/"), "/right/place");
 }
 
-TEST_F(SettingsFileTest, LongStoredValuesAreCutTo255Characters)
+// Cut short, a long folder would be another folder.
+TEST_F(SettingsFileTest, LongStoredValuesReadBackWhole)
 {
-    const std::string longFolder = "/" + std::string(299, 'x');
+    const std::string longFolder = "/" + std::string(299, 'x') + "/遊戲";
     m_settings.WriteSavePath(longFolder);
-    EXPECT_EQ(m_settings.ReadSavePath(""), longFolder.substr(0, 255));
+    EXPECT_EQ(m_settings.ReadSavePath(""), longFolder);
+}
+
+// A stored folder is taken whole or not at all, and the engine log says why not.
+TEST_F(SettingsFileTest, OnlyAUsableStoredFolderIsChosen)
+{
+    const std::string aFile = m_dir / "a file";
+    WriteFile(aFile, "");
+    const std::string notYetThere = m_dir / "not yet there";
+    const struct {
+        std::string stored;
+        std::string refusal; // empty: the stored folder is chosen
+    } cases[] = {
+        {m_dir.Path().string(), ""},
+        {notYetThere, ""},
+        {"", "is empty"},
+        {"download", "is not an absolute path"},
+        {"./遊戲", "is not an absolute path"},
+        {aFile, "is not a folder"},
+    };
+    for (const auto& c : cases) {
+        m_settings.WriteSavePath(c.stored);
+        const SettingsStore::SaveFolderChoice choice = m_settings.ChooseSaveFolder("/default/folder");
+        if (c.refusal.empty()) {
+            EXPECT_EQ(choice.folder, c.stored);
+            EXPECT_EQ(choice.refusal, "");
+        } else {
+            EXPECT_EQ(choice.folder, "/default/folder") << c.stored;
+            EXPECT_EQ(choice.refusal, "the save folder \"" + c.stored + "\" of the settings file " + c.refusal
+                                          + ": saving into /default/folder");
+        }
+    }
 }
 
 TEST_F(SettingsFileTest, DeleteRemovesTheFile)

@@ -139,11 +139,14 @@ BOOL CPackFetchDlg::OnInitDialog()
     UseChineseTimeFormat();
     m_bEngineLog = true;
     m_bAlertLog = true;
-    // The log panes grow for the window's life: no limit below the system's.
+    // The log panes keep their last lines (PrependLine): no limit below the system's.
     SendMessageW(m_editEngineLog, EM_SETLIMITTEXT, 0, 0);
     SendMessageW(m_editAlertLog, EM_SETLIMITTEXT, 0, 0);
 
-    SetSaveFolder(Widen(m_chosenSaveFolder.value_or(m_settings.ReadSavePath(m_defaultSaveFolder))));
+    const SettingsStore::SaveFolderChoice stored = m_settings.ChooseSaveFolder(m_defaultSaveFolder);
+    SetSaveFolder(Widen(m_chosenSaveFolder.value_or(stored.folder)));
+    if (!m_chosenSaveFolder && !stored.refusal.empty())
+        AppendEngineLogA(stored.refusal);
     m_statusFont = CreateFontW(-MulDiv(10, pixelsPerInch, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                                OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, L"Courier");
     SendMessageW(m_editStatus, WM_SETFONT, reinterpret_cast<WPARAM>(m_statusFont), TRUE);

@@ -14,11 +14,18 @@ namespace {
 constexpr auto kQuitDelay = std::chrono::milliseconds(200);
 
 // Puts one stamped line at the top of a log pane: the newest line comes first.
+// The oldest beyond kLogPaneLines go.
 void PrependLine(HWND pane, const std::wstring& text)
 {
     const std::wstring line = L" [ " + Widen(TimeStamp()) + L" ] " + text + L"\r\n";
     SendMessageW(pane, EM_SETSEL, 0, 0);
     SendMessageW(pane, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(line.c_str()));
+    // The empty line after the last line end counts as one.
+    if (SendMessageW(pane, EM_GETLINECOUNT, 0, 0) > kLogPaneLines + 1) {
+        const LRESULT excess = SendMessageW(pane, EM_LINEINDEX, kLogPaneLines, 0);
+        SendMessageW(pane, EM_SETSEL, excess, -1);
+        SendMessageW(pane, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
+    }
 }
 
 // The question's buttons carry the program's own words, whatever the

@@ -10,7 +10,6 @@ namespace {
 
 constexpr wchar_t kSection[] = L"Downloader";
 constexpr wchar_t kKey[] = L"SavePath";
-constexpr DWORD kLongestValue = 255;
 
 // The profile functions write a file they create in the ANSI code page, which
 // cannot hold every folder name; one that begins with a UTF-16 byte order mark
@@ -30,9 +29,19 @@ void StartAsUtf16(const std::wstring& path)
 
 std::string ProfileSettingsFile::ReadSavePath(const std::string& fallback) const
 {
-    wchar_t value[kLongestValue + 1] = {};
-    GetPrivateProfileStringW(kSection, kKey, Widen(fallback).c_str(), value, kLongestValue + 1, Widen(m_path).c_str());
-    return Narrow(value);
+    // The profile functions cut what does not fit: the buffer grows until the
+    // value leaves room to spare, so that it is read whole.
+    const std::wstring path = Widen(m_path);
+    std::wstring value(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetPrivateProfileStringW(kSection, kKey, Widen(fallback).c_str(), value.data(),
+                                                      static_cast<DWORD>(value.size()), path.c_str());
+        if (length + 1 < value.size()) {
+            value.resize(length);
+            return Narrow(value);
+        }
+        value.resize(value.size() * 2);
+    }
 }
 
 std::optional<std::string> ProfileSettingsFile::WriteSavePath(const std::string& savePath) const

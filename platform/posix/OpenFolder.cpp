@@ -1,5 +1,6 @@
 #include "OpenFolder.h"
 
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,8 @@ void OpenFolderInFileBrowser(const std::string& folder)
             // libtorrent opens its sockets without close-on-exec: the browser
             // must not keep our listen port and files open after we exit.
             closefrom(STDERR_FILENO + 1);
+            // The terminal mode ignores SIGPIPE; the browser gets the default.
+            signal(SIGPIPE, SIG_DFL);
             execvp(argv[0], argv);
         }
         _exit(0);

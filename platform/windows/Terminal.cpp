@@ -11,3 +11,8 @@ bool OutputIsTerminal()
     SetConsoleOutputCP(CP_UTF8);
     return SetConsoleMode(output, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
 }
+
+void SurviveClosedOutput()
+{
+    // Windows has no signal for it: a write to a closed pipe just fails.
+}
