@@ -8,14 +8,9 @@
 #   bench/restart-after-crash.sh   (builds first; about two minutes)
 set -eu
 repo=$(cd "$(dirname "$0")/.." && pwd)
-if [ -z "${PACKFETCH_ISOLATED:-}" ]; then
-  "$repo/scripts/build.sh" >/dev/null
-  exec "$repo/scripts/in-private-network.sh" env PACKFETCH_ISOLATED=1 "$0" "$@"
-fi
-program=$repo/build/app/packfetch
 SEEDER_OPTIONS=--max-overall-upload-limit=3M
 export SEEDER_OPTIONS
-. "$repo/tests/demo-swarm.sh"
+. "$repo/bench/demo-swarm-isolated.sh"
 resume="$work/download/Lumo_Demo_Installer.zip.resume"
 
 # Starts the program and waits until the torrent is downloading; sets $pid and

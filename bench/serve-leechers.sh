@@ -10,13 +10,8 @@
 #   PACKFETCH_PROGRAM=FILE bench/serve-leechers.sh ...   (that build instead, the demo torrent in it)
 set -eu
 repo=$(cd "$(dirname "$0")/.." && pwd)
-if [ -z "${PACKFETCH_ISOLATED:-}" ]; then
-  [ -n "${PACKFETCH_PROGRAM:-}" ] || "$repo/scripts/build.sh" >/dev/null
-  exec "$repo/scripts/in-private-network.sh" env PACKFETCH_ISOLATED=1 "$0" "$@"
-fi
+. "$repo/bench/demo-swarm-isolated.sh"
 leechers=${1:-20}
-program=${PACKFETCH_PROGRAM:-$repo/build/app/packfetch}
-. "$repo/tests/demo-swarm.sh"
 leech_dir=$(mktemp -d /dev/shm/packfetch-leechers.XXXXXX)
 cleanup() {
   kill $(cat "$work/leechers.pids" 2>/dev/null) ${pid:-} 2>/dev/null || true

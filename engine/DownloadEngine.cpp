@@ -123,6 +123,7 @@ void DownloadEngine::PollLoop(lt::session& session, const lt::torrent_handle& ha
             SaveResumeDataWhenDue(handle);
 
         TakeAlerts(handle, alerts);
+        CollectResumeWrite();
         if (m_host.m_state == bt_quit)
             break;
         // Alerts may end a rest early; the status line still changes at most

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "EngineHost.h"
-#include "PayloadStamp.h"
+#include "ResumeWriter.h"
 
 #include <libtorrent/fwd.hpp>
 #include <libtorrent/add_torrent_params.hpp>
@@ -65,10 +65,14 @@ private:
     void SaveResumeDataWhenDue(const lt::torrent_handle& handle);
     void RequestResumeData(const lt::torrent_handle& handle);
     void NoteCheckDone(const lt::torrent_handle& handle);
+    bool ResumeSaveUnderway() const;
     void TakeResumeData(const lt::save_resume_data_alert& resume);
     void PayloadFlushed(const lt::torrent_handle& handle);
-    void WriteResumeFile(const lt::torrent_handle& handle);
-    bool SaveStateFile(const std::string& path, const std::vector<char>& content);
+    void StartResumeWrite(const lt::torrent_handle& handle);
+    void CollectResumeWrite();
+    void FinishResumeWrite();
+    void NoteResumeWrite(const ResumeWriteResult& result);
+    void SaveStateFile(const std::string& path, const std::vector<char>& content);
 
     EngineHost& m_host;
     std::span<const char> m_torrentBytes;
@@ -84,5 +88,6 @@ private:
     // Resume data waiting until the payload it counts has reached the disk.
     std::optional<lt::add_torrent_params> m_resumeToWrite;
     int m_flushesAwaited = 0; // flushes of the payload asked for and not yet answered
+    ResumeWriter m_resumeWriter;
     bool m_resumeSaveFailed = false; // the next periodic save tries again
 };

@@ -1,14 +1,12 @@
 // The resume file. Its data is asked for while the torrent downloads (about
-// once a minute, when it changed), at completion and on the way out. Each save
-// takes two steps: libtorrent answers the request with the resume data, then,
-// once every write queued before it is done, with the flush of the payload's
-// files; only after the payload is on the disk is the resume file written, with
-// the payload's stamp, so that it never claims pieces a power cut has lost.
+// once a minute, when it changed), at completion and on the way out. libtorrent
+// answers a request with the resume data, then, once every write queued before
+// it is done, with the flush of the payload's files. The resume writer then
+// makes the payload reach the disk and only after it writes the resume file,
+// with the payload's stamp: the file never claims pieces a power cut has lost.
 #include "DownloadEngine.h"
 
-#include "StoredState.h"
 #include "TorrentSource.h"
-#include "WholeFile.h"
 
 #include <libtorrent/alert_types.hpp>
 
@@ -22,8 +20,13 @@ void DownloadEngine::SaveResumeDataWhenDue(const lt::torrent_handle& handle)
     m_lastResumeSave = now;
     // Until the torrent has checked what it was given, its resume data would
     // know fewer pieces than the file it started from.
-    if (m_piecesAccepted && (handle.need_save_resume_data() || m_resumeSaveFailed))
+    if (m_piecesAccepted && !ResumeSaveUnderway() && (handle.need_save_resume_data() || m_resumeSaveFailed))
         RequestResumeData(handle);
+}
+
+bool DownloadEngine::ResumeSaveUnderway() const
+{
+    return m_flushesAwaited > 0 || m_resumeToWrite || m_resumeWriter.Busy();
 }
 
 void DownloadEngine::RequestResumeData(const lt::torrent_handle& handle)
@@ -42,8 +45,8 @@ void DownloadEngine::PayloadFlushed(const lt::torrent_handle& handle)
 {
     if (m_flushesAwaited > 0)
         --m_flushesAwaited;
-    if (m_flushesAwaited == 0)
-        WriteResumeFile(handle);
+    if (m_flushesAwaited == 0 && m_resumeToWrite)
+        StartResumeWrite(handle);
 }
 
 // What the torrent has once it has checked its resume data (or, where that was
@@ -72,22 +75,37 @@ void DownloadEngine::TakeResumeData(const lt::save_resume_data_alert& resume)
     m_resumeToWrite = resume.params;
 }
 
-// Written through the atomic writer under the name the start-up reads back, so
-// the file always holds either the previous or the new resume data.
-void DownloadEngine::WriteResumeFile(const lt::torrent_handle& handle)
+// The file is written under the name the start-up reads back, atomically, so
+// it always holds either the previous or the new resume data.
+void DownloadEngine::StartResumeWrite(const lt::torrent_handle& handle)
 {
-    if (!m_resumeToWrite)
-        return;
-    const lt::add_torrent_params params = std::move(*m_resumeToWrite);
-    m_resumeToWrite.reset();
     const lt::torrent_status status = handle.status(lt::torrent_handle::query_save_path | lt::torrent_handle::query_name);
-    const lt::file_storage& files = handle.torrent_file()->files();
-    if (const auto failure = SyncPayload(files, status.save_path)) {
-        m_host.AppendEngineLogA("the payload did not reach the disk, resume file not written: " + *failure);
-        m_resumeSaveFailed = true;
+    ResumeFileJob job{std::move(*m_resumeToWrite), handle.torrent_file()->files(), status.save_path,
+                      ResumeSavePath(status.save_path, status.name)};
+    m_resumeToWrite.reset();
+    // One write at a time, in the order asked for: the newest data wins.
+    FinishResumeWrite();
+    m_resumeWriter.Start(std::move(job));
+}
+
+void DownloadEngine::CollectResumeWrite()
+{
+    if (const auto result = m_resumeWriter.TakeFinished())
+        NoteResumeWrite(*result);
+}
+
+void DownloadEngine::FinishResumeWrite()
+{
+    if (const auto result = m_resumeWriter.Wait())
+        NoteResumeWrite(*result);
+}
+
+// A failed write reaches the engine log with its reason, and the next
+// periodic save tries again.
+void DownloadEngine::NoteResumeWrite(const ResumeWriteResult& result)
+{
+    if (result.Written())
         return;
-    }
-    const std::vector<char> content = EncodeResume(params, StampPayload(files, status.save_path));
-    if (!SaveStateFile(ResumeSavePath(status.save_path, status.name), content))
-        m_resumeSaveFailed = true;
+    m_host.AppendEngineLogA(result.failure);
+    m_resumeSaveFailed = true;
 }

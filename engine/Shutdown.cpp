@@ -39,6 +39,7 @@ void DownloadEngine::ShutDownEngine(lt::session& session, const lt::torrent_hand
     session.pause();
     if (m_host.m_state == bt_quit)
         SaveResumeData(handle, alerts);
+    FinishResumeWrite();
 
     m_host.AppendEngineLogA("saving session state.................(530)");
     SaveStateFile(SessionStatePath, lt::write_session_params_buf(session.session_state(), lt::save_state_flags_t::all()));
@@ -91,13 +92,11 @@ void DownloadEngine::SaveResumeData(const lt::torrent_handle& handle, AlertQueue
         m_host.AppendEngineLogA("save_resume_data_alert  not right!!! .................(516)");
 }
 
-// Writes a resume or session-state file; a failure reaches the engine log with
+// Writes the session state file; a failure reaches the engine log with
 // the system's reason, since the next start will not find what it needs.
-bool DownloadEngine::SaveStateFile(const std::string& path, const std::vector<char>& content)
+void DownloadEngine::SaveStateFile(const std::string& path, const std::vector<char>& content)
 {
     std::error_code ec;
-    if (SaveFile(path, content, ec) == 0)
-        return true;
-    m_host.AppendEngineLogA("cannot write " + path + ": " + ec.message());
-    return false;
+    if (SaveFile(path, content, ec) != 0)
+        m_host.AppendEngineLogA("cannot write " + path + ": " + ec.message());
 }

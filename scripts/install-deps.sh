@@ -12,7 +12,7 @@ packages="build-essential cmake ninja-build pkg-config
   libtorrent-rasterbar-dev libboost-dev libgtest-dev libgmock-dev qt6-base-dev
   opentracker aria2 ctorrent mktorrent openssl curl iproute2 util-linux locales fonts-noto-cjk
   clang libclang-rt-14-dev transmission-daemon transmission-cli qbittorrent-nox
-  time python3 python3-libtorrent nginx-light gnuplot-nox
+  time python3 python3-libtorrent nginx-light gnuplot-nox strace
   qt6-translations-l10n file lintian desktop-file-utils appstream
   xvfb dbus dbus-bin at-spi2-core python3-pyatspi python3-xlib procps passwd"
 

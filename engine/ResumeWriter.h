@@ -1,0 +1,50 @@
+#pragma once
+
+#include "PayloadStamp.h"
+
+#include <libtorrent/add_torrent_params.hpp>
+#include <libtorrent/file_storage.hpp>
+
+#include <future>
+#include <optional>
+#include <string>
+
+// One resume file to write: the resume data, and the payload it counts.
+struct ResumeFileJob {
+    lt::add_torrent_params params;
+    lt::file_storage files;
+    std::string savePath;
+    std::string resumePath;
+};
+
+// What became of a resume file: written, or the reason it was not.
+struct ResumeWriteResult {
+    std::string failure;
+    bool Written() const { return failure.empty(); }
+};
+
+// Flushes the job's payload to disk, stamps it, and writes the resume file
+// atomically.
+ResumeWriteResult WriteResumeFileJob(const ResumeFileJob& job);
+
+// Writes resume files one at a time on a thread of its own: flushing a minute
+// of downloaded data can take the disk a second or more (several on a hard
+// disk), which the window's thread must not spend.
+class ResumeWriter {
+public:
+    ResumeWriter() = default;
+    ~ResumeWriter() { Wait(); }
+    ResumeWriter(const ResumeWriter&) = delete;
+    ResumeWriter& operator=(const ResumeWriter&) = delete;
+
+    bool Busy() const;
+    // Starts writing `job`; the writer must not be busy.
+    void Start(ResumeFileJob job);
+    // The result of the write that has finished since the last call, if one has.
+    std::optional<ResumeWriteResult> TakeFinished();
+    // Waits for the write in progress, if any, and gives its result.
+    std::optional<ResumeWriteResult> Wait();
+
+private:
+    std::future<ResumeWriteResult> m_write;
+};
