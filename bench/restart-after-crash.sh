@@ -3,7 +3,10 @@
 # past the first periodic resume save, is killed with SIGKILL, and the restart
 # is timed until the torrent downloads again: once with the resume file the
 # periodic save left, once without it (as before periodic saves), when the
-# pieces on disk must be checked again. Runs in a private network namespace.
+# pieces on disk must be checked again. The download wrote to the installer
+# after the save, so the resume file no longer vouches for it and the pieces
+# are checked in either case; a crash while paused or seeding, which write
+# nothing, keeps the quick restart. Runs in a private network namespace.
 #
 #   bench/restart-after-crash.sh   (builds first; about two minutes)
 set -eu
@@ -30,6 +33,7 @@ kill -KILL $pid; wait $pid || true
 
 start_until_downloading
 with_resume=$elapsed
+checked_with_resume=$(grep -c "checking_files" "$work/run.log" || true)
 kill -KILL $pid; wait $pid || true
 rm "$resume"
 start_until_downloading
@@ -38,5 +42,5 @@ checked=$(grep -c "checking_files" "$work/run.log" || true)
 kill -KILL $pid; wait $pid || true
 
 echo "restart after a crash, until downloading again:"
-echo "  with the periodic resume file:  ${with_resume} s"
+echo "  with the periodic resume file:  ${with_resume} s (state changes to checking: $checked_with_resume)"
 echo "  without a resume file:          ${without_resume} s (recheck of the pieces on disk: $checked state change(s) to checking)"

@@ -7,23 +7,24 @@
 # of the resume and session state files. The flushes run on the resume
 # writer's thread, not the window's. Runs in a private network namespace.
 #
-#   bench/resume-save-cost.sh [RATE]   (the seeder's upload limit, default 12M;
+#   bench/resume-save-cost.sh [RATE]   (the seeder's upload limit, default 2M;
 #                                       builds first; about two and a half minutes)
 set -eu
 repo=$(cd "$(dirname "$0")/.." && pwd)
-SEEDER_OPTIONS=--max-overall-upload-limit=${1:-12M}
+SEEDER_OPTIONS=--max-overall-upload-limit=${1:-2M}
 export SEEDER_OPTIONS
 . "$repo/bench/demo-swarm-isolated.sh"
 
-strace -f -qq --seccomp-bpf -T -e trace=fdatasync,fsync -o "$work/flushes" \
+strace -f -qq -y --seccomp-bpf -T -e trace=fdatasync,fsync -o "$work/flushes" \
   "$work/packfetch" --headless --verbose --save-path "$work/download" > "$work/run.log" 2>&1 &
 pid=$!
 sleep 130
 pkill -INT -f "$work/packfetch" || true
 wait $pid || true
 
-echo "flushes in a 130 s download at ${1:-12M}/s and its close (seconds each):"
-awk '/^[0-9]+ +fdatasync/ { gsub(/[<>]/, "", $NF); printf "  payload fdatasync:  %s\n", $NF }
-     /^[0-9]+ +fsync/ { gsub(/[<>]/, "", $NF); fsyncs++; total += $NF; if ($NF > longest) longest = $NF }
-     END { printf "  state file fsyncs:  %d, longest %.6f, in all %.6f\n", fsyncs, longest, total }' "$work/flushes"
-grep -c "save_resume_data_alert" "$work/run.log" | sed 's/^/  resume saves: /'
+echo "flushes in a 130 s download at ${1:-2M}/s and its close, seconds each:"
+awk '/sync\(/ { call = $0 ~ /fdatasync\(/ ? "fdatasync" : "fsync"
+                 path = $0; sub(/^[^<]*</, "", path); sub(/>\).*/, "", path); n = split(path, parts, "/")
+                 time = $NF; gsub(/[<>]/, "", time)
+                 printf "  %-10s %-44s %s\n", call, parts[n], time }' "$work/flushes"
+grep -c "save_resume_data_alert" "$work/run.log" | sed 's/^/resume saves while downloading: /'

@@ -25,11 +25,13 @@ TEST_F(ProfileSettings, MissingKeyGivesTheFallbackAndAnEmptyValueStaysEmpty)
     EXPECT_EQ(settings.ReadSavePath("C:\\Program\\"), "");
 }
 
-TEST_F(ProfileSettings, LongValuesAreCutTo255Characters)
+// Cut short, a long folder would be another folder.
+TEST_F(ProfileSettings, LongValuesReadBackWhole)
 {
     const ProfileSettingsFile settings(File("download_save.ini"));
-    ASSERT_EQ(settings.WriteSavePath(std::string(300, 'x')), std::nullopt);
-    EXPECT_EQ(settings.ReadSavePath(""), std::string(255, 'x'));
+    const std::string longFolder = "D:\\" + std::string(600, 'x') + "\\遊戲";
+    ASSERT_EQ(settings.WriteSavePath(longFolder), std::nullopt);
+    EXPECT_EQ(settings.ReadSavePath(""), longFolder);
 }
 
 TEST_F(ProfileSettings, DeleteRemovesTheFileAndAFailedWriteSaysWhere)
