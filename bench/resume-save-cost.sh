@@ -23,8 +23,8 @@ pkill -INT -f "$work/packfetch" || true
 wait $pid || true
 
 echo "flushes in a 130 s download at ${1:-2M}/s and its close, seconds each:"
-awk '/sync\(/ { call = $0 ~ /fdatasync\(/ ? "fdatasync" : "fsync"
+grep -F -e "$work/download/" -e "$work/download>" "$work/flushes" | awk '/sync\(/ { call = $0 ~ /fdatasync\(/ ? "fdatasync" : "fsync"
                  path = $0; sub(/^[^<]*</, "", path); sub(/>\).*/, "", path); n = split(path, parts, "/")
                  time = $NF; gsub(/[<>]/, "", time)
-                 printf "  %-10s %-44s %s\n", call, parts[n], time }' "$work/flushes"
+                 printf "  %-10s %-44s %s\n", call, parts[n], time }'
 grep -c "save_resume_data_alert" "$work/run.log" | sed 's/^/resume saves while downloading: /'
