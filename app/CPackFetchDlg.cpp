@@ -7,7 +7,6 @@
 #include <CTextProgressCtrl.h>
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,12 +14,9 @@
 #include <QPushButton>
 #include <QTimerEvent>
 
-#include <chrono>
-#include <thread>
 
 namespace {
 
-constexpr auto kCloseDelay = std::chrono::milliseconds(200);
 constexpr int kInactiveRepaintMs = 1000;
 
 const QColor kBarBackground(73, 73, 73);
@@ -52,8 +48,8 @@ CPackFetchDlg::CPackFetchDlg(const FileLocations& locations, std::span<const cha
     : QDialog(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowCloseButtonHint),
       m_settings(locations.settingsFile),
-      m_completionNotice([this] { OpenFolder(m_strSavePath.toStdString()); }),
-      m_engine(*this, torrentBytes)
+      m_completionNotice([this] { m_controller.OpenFolder(m_controller.SaveFolder()); }),
+      m_controller(*this, m_settings, torrentBytes)
 {
     CreateControls();
     OnInitDialog(locations.defaultSaveFolder);
@@ -73,7 +69,7 @@ void CPackFetchDlg::CreateControls()
     m_btnStart->setObjectName(QStringLiteral("m_btnStart"));
     m_btnStart->setGeometry(DialogUnitRect(280, 148, 63, 14));
     m_btnStart->setDefault(true);
-    connect(m_btnStart, &QPushButton::clicked, this, &CPackFetchDlg::OnBnClickedStart);
+    connect(m_btnStart, &QPushButton::clicked, this, [this] { m_controller.OnBnClickedStart(); });
 
     m_editSavePath = new QLineEdit(this);
     m_editSavePath->setObjectName(QStringLiteral("m_editSavePath"));
@@ -94,7 +90,7 @@ void CPackFetchDlg::CreateControls()
     m_btnSaveFolder = new QPushButton(QString::fromUtf8(kSaveFolderButton), this);
     m_btnSaveFolder->setObjectName(QStringLiteral("m_btnSaveFolder"));
     m_btnSaveFolder->setGeometry(DialogUnitRect(0, 148, 47, 14));
-    connect(m_btnSaveFolder, &QPushButton::clicked, this, &CPackFetchDlg::OnBnClickedSaveFolder);
+    connect(m_btnSaveFolder, &QPushButton::clicked, this, [this] { m_controller.OnBnClickedSaveFolder(); });
 
     m_editStatus = new QLineEdit(this);
     m_editStatus->setObjectName(QStringLiteral("m_editStatus"));
@@ -113,11 +109,6 @@ void CPackFetchDlg::OnInitDialog(const std::string& defaultSaveFolder)
 {
     setWindowIcon(ProgramIcon());
     UseChineseTimeFormat();
-    m_bEngineLog = true;
-    m_bAlertLog = true;
-
-    const SettingsStore::SaveFolderChoice stored = m_settings.ChooseSaveFolder(defaultSaveFolder);
-    SetSaveFolder(QString::fromStdString(stored.folder));
     m_editStatus->setFont(QFont(QStringLiteral("Courier"), 10));
 
     m_progress->SetRange(0, 100);
@@ -127,71 +118,13 @@ void CPackFetchDlg::OnInitDialog(const std::string& defaultSaveFolder)
     m_progress->SetBgTextColor(kBarGold);
 
     setWindowTitle(QString::fromUtf8(kWindowTitle));
-    m_state = bt_default;
+    m_controller.OnInitDialog(defaultSaveFolder, std::nullopt);
     m_btnStart->setFocus();
-    if (!stored.refusal.empty())
-        AppendEngineLogA(stored.refusal);
 }
 
 void CPackFetchDlg::SetSaveFolder(const QString& folder)
 {
-    m_strSavePath = folder;
-    m_editSavePath->setText(folder);
-}
-
-void CPackFetchDlg::OnBnClickedStart()
-{
-    switch (m_state) {
-    case bt_default:
-        // A second click before the engine has left bt_default arrives nested
-        // inside this one; it must not start a second engine.
-        if (m_bEngineActive)
-            return;
-        m_bEngineActive = true;
-        if (const auto failure = m_settings.WriteSavePath(m_strSavePath.toStdString()))
-            AppendEngineLogA(*failure);
-        m_btnStart->setText(QString::fromUtf8(kPauseButton));
-        m_btnSaveFolder->setEnabled(false);
-        m_editSavePath->setFocus();
-        PumpMessage();
-        m_engine.RunDownload();
-        m_bEngineActive = false;
-        // The engine gave up before the download began (the folder is in use
-        // by another copy, the torrent could not be added) and its status line
-        // says why: the user may choose another folder and start again.
-        if (m_state == bt_default) {
-            m_btnStart->setText(QString::fromUtf8(kStartButton));
-            m_btnSaveFolder->setEnabled(true);
-        }
-        break;
-    case bt_running:
-        m_state = bt_pause;
-        m_btnStart->setText(QString::fromUtf8(kContinueButton));
-        m_editSavePath->setFocus();
-        break;
-    case bt_pause:
-        m_state = bt_running;
-        m_btnStart->setText(QString::fromUtf8(kPauseButton));
-        m_editSavePath->setFocus();
-        break;
-    case bt_seeding:
-        RequestQuit();
-        break;
-    default:
-        break;
-    }
-}
-
-void CPackFetchDlg::OnBnClickedSaveFolder()
-{
-    if (m_state != bt_default || m_bEngineActive)
-        return;
-    const QString folder = QFileDialog::getExistingDirectory(this, QString::fromUtf8(kSaveFolderDialogTitle), m_strSavePath,
-                                                             QFileDialog::ShowDirsOnly);
-    if (folder.isEmpty())
-        return;
-    // The choice is stored by the next start.
-    SetSaveFolder(folder);
+    m_controller.SetSaveFolder(folder.toStdString());
 }
 
 void CPackFetchDlg::reject()
@@ -201,18 +134,7 @@ void CPackFetchDlg::reject()
     for (QWidget* window : QApplication::topLevelWidgets())
         if (auto* box = qobject_cast<QDialog*>(window); box != nullptr && box != this && box->isVisible())
             box->reject();
-    OnClose();
-}
-
-// Tells the engine to stop, then ends the dialog. While the engine runs this
-// happens nested inside it: the window goes at once, and the dialog's exec()
-// returns only after the engine has saved its state and RunDownload returned.
-void CPackFetchDlg::OnClose()
-{
-    m_state = bt_quit;
-    m_dockProgress.Clear();
-    std::this_thread::sleep_for(kCloseDelay);
-    QDialog::reject();
+    m_controller.OnClose();
 }
 
 void CPackFetchDlg::changeEvent(QEvent* event)

@@ -5,8 +5,8 @@
 #include "FileLocations.h"
 #include "SettingsFile.h"
 
-#include <DownloadEngine.h>
-#include <EngineHost.h>
+#include <DownloadController.h>
+#include <DownloadWindow.h>
 
 #include <QBasicTimer>
 #include <QEventLoop>
@@ -23,42 +23,39 @@ class QPushButton;
 
 // The program's one window: the picture, the progress bar with the status
 // line, and a row of the save-folder button, the save folder and the start
-// button. It is also the engine's host: the start command runs the download
-// engine on this thread, and the engine shows its progress through the sinks
-// below, each of which lets the window handle its pending events.
-class CPackFetchDlg final : public QDialog, public EngineHost {
+// button. Its controller hosts the engine, which runs on this thread inside
+// the start command; the window draws what the controller asks and hands it
+// the user's commands.
+class CPackFetchDlg final : public QDialog, public DownloadWindow {
 public:
     // `locations` names the settings file and the save folder shown until
     // another is chosen or stored.
     CPackFetchDlg(const FileLocations& locations, std::span<const char> torrentBytes);
     ~CPackFetchDlg() override;
 
+    DownloadController& Controller() { return m_controller; }
+
     // Shows `folder` as the save folder, as if chosen in the folder chooser.
     void SetSaveFolder(const QString& folder);
 
-    // True while the start command runs the engine (RunDownload is on the stack).
-    bool EngineRunning() const { return m_bEngineActive; }
+    // The close box, Alt+F4 and Esc all end up here.
+    void reject() override;
 
-    // Sinks of the engine.
-    void ShowStatus(StatusReport report) override;
-    void AppendLogA(std::string text) override;
-    void AppendEngineLogA(std::string text) override;
-    void AppendLog(const QString& text);
-    void AppendEngineLog(const QString& text);
+    // What the controller draws and asks through.
+    void SetStartCaption(std::string_view caption) override;
+    void EnableFolderButton(bool enabled) override;
+    void FocusPathBox() override;
+    void ShowFolder(const std::string& folder) override;
+    std::string PathBoxText() override;
+    std::optional<std::string> ChooseFolder(const std::string& current) override;
+    void ShowStatusLine(const StatusReport& report, bool downloading) override;
+    void PrependLogLine(LogPane pane, const std::string& line) override;
+    bool AskYesNo(const std::string& caption, const std::string& text) override;
     void PumpMessage() override;
     void Rest(std::chrono::milliseconds interval) override;
     void Wake() override;
-    std::string SavePathText() override;
-    void ShowSeedingControls() override;
-    bool AskYesNo(const std::string& caption, const std::string& text) override;
-    void OpenFolder(const std::string& folder) override;
-    void DeleteSettingsFile() override;
-
-    // Closes the window the way the close box does, a moment later.
-    void RequestQuit();
-
-    // The close box, Alt+F4 and Esc all end up here.
-    void reject() override;
+    void EndDialog() override;
+    void CloseLater() override;
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -67,9 +64,6 @@ protected:
 private:
     void CreateControls();
     void OnInitDialog(const std::string& defaultSaveFolder);
-    void OnBnClickedStart();
-    void OnBnClickedSaveFolder();
-    void OnClose();
     void OnActivate(bool active);
 
     QPlainTextEdit* m_editEngineLog = nullptr;
@@ -81,14 +75,10 @@ private:
     QLineEdit* m_editStatus = nullptr;
 
     SettingsFile m_settings;
-    QString m_strSavePath;
-    bool m_bEngineLog = false;
-    bool m_bAlertLog = false;
-    bool m_bEngineActive = false; // RunDownload is on the stack
     QEventLoop* m_rest = nullptr;  // the engine's current rest
     bool m_wokenBeforeRest = false; // Wake came between two rests
     QBasicTimer m_inactiveTimer;
     DockProgress m_dockProgress;
     CompletionNotice m_completionNotice;
-    DownloadEngine m_engine;
+    DownloadController m_controller;
 };

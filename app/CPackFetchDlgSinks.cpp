@@ -1,45 +1,90 @@
-// How the engine reaches the window: the status and log sinks, the pump step
-// and the other calls of the engine's host.
+// How the controller reaches the window: the controls it sets, the status
+// line and the log panes, the event loop and the dialogs.
 #include "CPackFetchDlg.h"
 
 #include "AppTexts.h"
 #include "LogStamp.h"
 
 #include <CTextProgressCtrl.h>
-#include <OpenFolder.h>
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFileDialog>
 #include <QIcon>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTextBlock>
 #include <QTextDocument>
-#include <QPushButton>
 #include <QTimer>
 
-#include <chrono>
-#include <thread>
 #include <utility>
 
 namespace {
-
-constexpr auto kQuitDelay = std::chrono::milliseconds(200);
 
 // The longest a pump step spends on pending events. It never waits for new
 // ones, so the engine's loop keeps turning while the window is idle.
 constexpr int kPumpBudgetMs = 100;
 
-// Puts one stamped line at the top of a log pane: the newest line comes first.
-// The oldest beyond kLogPaneLines go.
-void PrependLine(QPlainTextEdit& pane, const QString& text)
+} // namespace
+
+void CPackFetchDlg::SetStartCaption(std::string_view caption)
 {
-    QTextDocument& document = *pane.document();
+    m_btnStart->setText(QString::fromUtf8(caption));
+}
+
+void CPackFetchDlg::EnableFolderButton(bool enabled)
+{
+    m_btnSaveFolder->setEnabled(enabled);
+}
+
+void CPackFetchDlg::FocusPathBox()
+{
+    m_editSavePath->setFocus();
+}
+
+void CPackFetchDlg::ShowFolder(const std::string& folder)
+{
+    m_editSavePath->setText(QString::fromStdString(folder));
+}
+
+std::string CPackFetchDlg::PathBoxText()
+{
+    return m_editSavePath->text().toStdString();
+}
+
+std::optional<std::string> CPackFetchDlg::ChooseFolder(const std::string& current)
+{
+    const QString folder = QFileDialog::getExistingDirectory(this, QString::fromUtf8(kSaveFolderDialogTitle),
+                                                             QString::fromStdString(current), QFileDialog::ShowDirsOnly);
+    if (folder.isEmpty())
+        return std::nullopt;
+    return folder.toStdString();
+}
+
+void CPackFetchDlg::ShowStatusLine(const StatusReport& report, bool downloading)
+{
+    const QString text = QString::fromStdString(report.text);
+    m_progress->SetPos(static_cast<int>(report.progress));
+    m_progress->SetText(text);
+    m_editStatus->setText(text);
+    setWindowTitle(text);
+    if (downloading)
+        m_dockProgress.Show(report.progress);
+    else
+        m_dockProgress.Clear();
+    m_progress->update();
+}
+
+// The newest line comes first; the oldest beyond kLogPaneLines go.
+void CPackFetchDlg::PrependLogLine(LogPane pane, const std::string& line)
+{
+    QTextDocument& document = *(pane == LogPane::Engine ? m_editEngineLog : m_editAlertLog)->document();
     QTextCursor cursor(&document);
     cursor.movePosition(QTextCursor::Start);
-    cursor.insertText(QStringLiteral(" [ %1 ] %2\n").arg(QString::fromUtf8(TimeStamp()), text));
+    cursor.insertText(QString::fromStdString(line) + QLatin1Char('\n'));
     // The empty block after the last line end counts as one.
     if (document.blockCount() > kLogPaneLines + 1) {
         QTextCursor excess(document.findBlockByNumber(kLogPaneLines));
@@ -48,47 +93,20 @@ void PrependLine(QPlainTextEdit& pane, const QString& text)
     }
 }
 
-} // namespace
-
-void CPackFetchDlg::ShowStatus(StatusReport report)
+// The engine's one question comes when the download is complete: a user
+// busy in another window also gets a desktop notification.
+bool CPackFetchDlg::AskYesNo(const std::string& caption, const std::string& text)
 {
-    const QString text = QString::fromStdString(report.text);
-    m_progress->SetPos(static_cast<int>(report.progress));
-    m_progress->SetText(text);
-    m_editStatus->setText(text);
-    setWindowTitle(text);
-    if ((m_state == bt_running || m_state == bt_pause) && report.progress < 100.0f)
-        m_dockProgress.Show(report.progress);
-    else
-        m_dockProgress.Clear();
-    m_progress->update();
-    PumpMessage();
-}
-
-void CPackFetchDlg::AppendLogA(std::string text)
-{
-    AppendLog(QString::fromStdString(text));
-}
-
-void CPackFetchDlg::AppendEngineLogA(std::string text)
-{
-    AppendEngineLog(QString::fromStdString(text));
-}
-
-void CPackFetchDlg::AppendLog(const QString& text)
-{
-    if (!m_bAlertLog)
-        return;
-    PrependLine(*m_editAlertLog, text);
-    PumpMessage();
-}
-
-void CPackFetchDlg::AppendEngineLog(const QString& text)
-{
-    if (!m_bEngineLog)
-        return;
-    PrependLine(*m_editEngineLog, text);
-    PumpMessage();
+    if (!isActiveWindow())
+        m_completionNotice.Send(QString::fromStdString(caption), QString::fromStdString(m_controller.SaveFolder()));
+    QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(caption), QString::fromStdString(text),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    // Plain yes and no: no icons, which some desktop styles put on these buttons.
+    for (const auto& [button, label] : {std::pair(QMessageBox::Yes, kYes), std::pair(QMessageBox::No, kNo)}) {
+        box.button(button)->setText(QString::fromUtf8(label));
+        box.button(button)->setIcon(QIcon());
+    }
+    return box.exec() == QMessageBox::Yes;
 }
 
 // Handles the pending input, timers and repaints. The user's commands run in
@@ -126,46 +144,13 @@ void CPackFetchDlg::Wake()
         Qt::QueuedConnection);
 }
 
-std::string CPackFetchDlg::SavePathText()
+void CPackFetchDlg::EndDialog()
 {
-    return m_editSavePath->text().toStdString();
+    m_dockProgress.Clear();
+    QDialog::reject();
 }
 
-void CPackFetchDlg::ShowSeedingControls()
+void CPackFetchDlg::CloseLater()
 {
-    m_btnStart->setText(QString::fromUtf8(kCloseButton));
-    m_editSavePath->setFocus();
-}
-
-// The engine's one question comes when the download is complete: a user
-// busy in another window also gets a desktop notification.
-bool CPackFetchDlg::AskYesNo(const std::string& caption, const std::string& text)
-{
-    if (!isActiveWindow())
-        m_completionNotice.Send(QString::fromStdString(caption), m_strSavePath);
-    QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(caption), QString::fromStdString(text),
-                    QMessageBox::Yes | QMessageBox::No, this);
-    // Plain yes and no: no icons, which some desktop styles put on these buttons.
-    for (const auto& [button, label] : {std::pair(QMessageBox::Yes, kYes), std::pair(QMessageBox::No, kNo)}) {
-        box.button(button)->setText(QString::fromUtf8(label));
-        box.button(button)->setIcon(QIcon());
-    }
-    return box.exec() == QMessageBox::Yes;
-}
-
-void CPackFetchDlg::OpenFolder(const std::string& folder)
-{
-    OpenFolderInFileBrowser(folder);
-}
-
-void CPackFetchDlg::DeleteSettingsFile()
-{
-    m_settings.Delete();
-}
-
-void CPackFetchDlg::RequestQuit()
-{
-    m_state = bt_quit;
-    std::this_thread::sleep_for(kQuitDelay);
     QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }

@@ -63,7 +63,7 @@ protected:
 
     bool Downloading() const
     {
-        return m_dialog->m_state == bt_running && m_dialog->windowTitle().startsWith(QStringLiteral("進度:"));
+        return m_dialog->Controller().m_state == bt_running && m_dialog->windowTitle().startsWith(QStringLiteral("進度:"));
     }
 
     TempDir m_programDir;
@@ -78,7 +78,7 @@ TEST_F(PackFetchDlgTest, OpensWithTheFirstTitleAndTheProgramFolderWhenNothingIsS
     EXPECT_EQ(PathBox()->text().toStdString(), ProgramFolder());
     EXPECT_EQ(Caption(), QStringLiteral("開始"));
     EXPECT_TRUE(FolderButton()->isEnabled());
-    EXPECT_EQ(dialog.m_state, bt_default);
+    EXPECT_EQ(dialog.Controller().m_state, bt_default);
     EXPECT_EQ(dialog.size(), QSize(600, 324));
 }
 
@@ -87,7 +87,7 @@ TEST_F(PackFetchDlgTest, AWakeEndsTheEnginesRest)
 {
     Open(kGarbageTorrent);
     for (int round = 0; round < 20; ++round)
-        ASSERT_TRUE(WakeFromAnotherThreadEndsTheRest(*m_dialog)) << round;
+        ASSERT_TRUE(WakeFromAnotherThreadEndsTheRest(m_dialog->Controller())) << round;
 }
 
 TEST_F(PackFetchDlgTest, OpensWithTheStoredFolder)
@@ -102,7 +102,7 @@ TEST_F(PackFetchDlgTest, LogPanesKeepTheirNewestLines)
 {
     CPackFetchDlg& dialog = Open(kGarbageTorrent);
     for (int line = 1; line <= 2100; ++line)
-        dialog.AppendEngineLogA("line " + std::to_string(line));
+        dialog.Controller().AppendEngineLogA("line " + std::to_string(line));
     const QStringList lines = EngineLog().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 2000);
     EXPECT_TRUE(lines.front().endsWith(QStringLiteral("] line 2100"))) << lines.front().toStdString();
@@ -175,7 +175,7 @@ TEST_F(PackFetchDlgTest, StartStoresTheFolderAndAClickDuringStartUpStartsNoSecon
     });
     DialogUser user(*m_dialog);
     user.Then("the dialog", [] { return true; }, [&] { ClickLater(StartButton()); })
-        .Then("the engine to give up", [&] { return clickedAgain && !m_dialog->EngineRunning(); },
+        .Then("the engine to give up", [&] { return clickedAgain && !m_dialog->Controller().EngineRunning(); },
               [&] {
                   EXPECT_EQ(Caption(), QStringLiteral("開始"));
                   EXPECT_TRUE(FolderButton()->isEnabled());
@@ -195,12 +195,12 @@ TEST_F(PackFetchDlgTest, DownloadsPausesContinuesCompletesAndCloses)
     DialogUser user(*m_dialog);
     user.Then("the dialog", [] { return true; }, [&] { ClickLater(StartButton()); })
         .Then("the download", [&] { return Downloading(); }, [&] { PressKeyLater(PathBox(), Qt::Key_Return); })
-        .Then("the pause", [&] { return m_dialog->m_state == bt_pause; },
+        .Then("the pause", [&] { return m_dialog->Controller().m_state == bt_pause; },
               [&] {
                   EXPECT_EQ(Caption(), QStringLiteral("繼續"));
                   ClickLater(StartButton());
               })
-        .Then("the continue", [&] { return m_dialog->m_state == bt_running; },
+        .Then("the continue", [&] { return m_dialog->Controller().m_state == bt_running; },
               [&] { EXPECT_EQ(Caption(), QStringLiteral("暫停")); })
         .Then("the completion question", [] { return ActiveModal<QMessageBox>() != nullptr; },
               [&] {
@@ -214,7 +214,7 @@ TEST_F(PackFetchDlgTest, DownloadsPausesContinuesCompletesAndCloses)
         .Then("the seeding line in the title",
               [&] { return m_dialog->windowTitle().startsWith(QStringLiteral(" 上傳:")); },
               [&] {
-                  EXPECT_EQ(m_dialog->m_state, bt_seeding);
+                  EXPECT_EQ(m_dialog->Controller().m_state, bt_seeding);
                   EXPECT_EQ(Caption(), QStringLiteral("關閉"));
                   EXPECT_FALSE(fs::exists(Settings().Path()));
                   EXPECT_EQ(Find<CTextProgressCtrl>("m_progress")->Pos(), 100);
@@ -235,11 +235,11 @@ TEST_F(PackFetchDlgTest, AFolderInUseByAnotherCopyLeavesTheWindowReadyToStartAga
     ASSERT_EQ(otherCopy.State(), FolderLock::LockState::Held);
     DialogUser user(*m_dialog);
     user.Then("the dialog", [] { return true; }, [&] { ClickLater(StartButton()); })
-        .Then("the engine to give up", [&] { return !m_dialog->EngineRunning() && Caption() == QStringLiteral("開始"); },
+        .Then("the engine to give up", [&] { return !m_dialog->Controller().EngineRunning() && Caption() == QStringLiteral("開始"); },
               [&] {
                   EXPECT_EQ(m_dialog->windowTitle(), QStringLiteral("存檔目錄正由另一個下載程式使用中，無法開始下載"));
                   EXPECT_TRUE(FolderButton()->isEnabled());
-                  EXPECT_EQ(m_dialog->m_state, bt_default);
+                  EXPECT_EQ(m_dialog->Controller().m_state, bt_default);
                   m_dialog->close();
               });
     EXPECT_EQ(user.Run(), "");
@@ -275,7 +275,7 @@ TEST_F(PackFetchDlgTest, EscDuringADownloadSavesBeforeTheDialogEnds)
     user.Then("the dialog", [] { return true; }, [&] { ClickLater(StartButton()); })
         .Then("the download", [&] { return Downloading(); }, [&] { PressKeyLater(m_dialog.get(), Qt::Key_Escape); })
         .Then("the window to go", [&] { return !m_dialog->isVisible(); },
-              [&] { EXPECT_EQ(m_dialog->m_state, bt_quit); });
+              [&] { EXPECT_EQ(m_dialog->Controller().m_state, bt_quit); });
     EXPECT_EQ(user.Run(), "");
     EXPECT_TRUE(fs::exists(SaveFile(swarm.Name() + ".resume")));
     EXPECT_TRUE(fs::exists(SaveFile("download.ses_state")));

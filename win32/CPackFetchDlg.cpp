@@ -8,13 +8,10 @@
 #include <WideText.h>
 
 #include <commctrl.h>
-#include <shlobj.h>
 
-#include <thread>
 
 namespace {
 
-constexpr auto kCloseDelay = std::chrono::milliseconds(200);
 constexpr UINT_PTR kRepaintTimer = 99;
 constexpr UINT kInactiveRepaintMs = 1000;
 
@@ -35,10 +32,9 @@ HICON LoadProgramIcon(int size)
 
 CPackFetchDlg::CPackFetchDlg(const SettingsStore& settings, std::string defaultSaveFolder,
                              std::optional<std::string> chosenSaveFolder, std::span<const char> torrentBytes)
-    : m_settings(settings),
-      m_defaultSaveFolder(std::move(defaultSaveFolder)),
+    : m_defaultSaveFolder(std::move(defaultSaveFolder)),
       m_chosenSaveFolder(std::move(chosenSaveFolder)),
-      m_engine(*this, torrentBytes),
+      m_controller(*this, settings, torrentBytes),
       m_hIcon(LoadProgramIcon(GetSystemMetrics(SM_CXICON))),
       m_hSmallIcon(LoadProgramIcon(GetSystemMetrics(SM_CXSMICON))),
       m_wake(CreateEventW(nullptr, FALSE, FALSE, nullptr))
@@ -85,19 +81,19 @@ INT_PTR CPackFetchDlg::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
             return FALSE;
         switch (LOWORD(wParam)) {
         case IDC_START:
-            OnBnClickedStart();
+            m_controller.OnBnClickedStart();
             return TRUE;
         case IDC_SAVE_FOLDER:
-            OnBnClickedSaveFolder();
+            m_controller.OnBnClickedSaveFolder();
             return TRUE;
         case IDCANCEL: // Esc ends the download as the close box does, saving its state
-            OnClose();
+            m_controller.OnClose();
             return TRUE;
         default:
             return FALSE;
         }
     case WM_CLOSE:
-        OnClose();
+        m_controller.OnClose();
         return TRUE;
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORSTATIC:
@@ -137,16 +133,10 @@ BOOL CPackFetchDlg::OnInitDialog()
     SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
     SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hSmallIcon));
     UseChineseTimeFormat();
-    m_bEngineLog = true;
-    m_bAlertLog = true;
-    // The log panes keep their last lines (PrependLine): no limit below the system's.
+    // The log panes keep their newest lines (PrependLogLine): no limit below the system's.
     SendMessageW(m_editEngineLog, EM_SETLIMITTEXT, 0, 0);
     SendMessageW(m_editAlertLog, EM_SETLIMITTEXT, 0, 0);
-
-    const SettingsStore::SaveFolderChoice stored = m_settings.ChooseSaveFolder(m_defaultSaveFolder);
-    SetSaveFolder(Widen(m_chosenSaveFolder.value_or(stored.folder)));
-    if (!m_chosenSaveFolder && !stored.refusal.empty())
-        AppendEngineLogA(stored.refusal);
+    m_controller.OnInitDialog(m_defaultSaveFolder, m_chosenSaveFolder);
     m_statusFont = CreateFontW(-MulDiv(10, pixelsPerInch, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                                OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, L"Courier");
     SendMessageW(m_editStatus, WM_SETFONT, reinterpret_cast<WPARAM>(m_statusFont), TRUE);
@@ -160,90 +150,7 @@ BOOL CPackFetchDlg::OnInitDialog()
     wchar_t title[64] = {};
     LoadStringW(GetModuleHandleW(nullptr), IDS_TITLE, title, 64);
     SetWindowTextW(m_hWnd, title);
-    m_state = bt_default;
     return TRUE; // the first focus goes to the start button
-}
-
-void CPackFetchDlg::SetSaveFolder(const std::wstring& folder)
-{
-    m_strSavePath = folder;
-    SetWindowTextW(m_editSavePath, folder.c_str());
-}
-
-void CPackFetchDlg::SetStartCaption(std::string_view caption)
-{
-    SetWindowTextW(m_btnStart, Widen(caption).c_str());
-}
-
-void CPackFetchDlg::OnBnClickedStart()
-{
-    switch (m_state) {
-    case bt_default:
-        // A second click before the engine has left bt_default arrives nested
-        // inside this one; it must not start a second engine.
-        if (m_bEngineActive)
-            return;
-        m_bEngineActive = true;
-        if (const auto failure = m_settings.WriteSavePath(Narrow(m_strSavePath)))
-            AppendEngineLogA(*failure);
-        SetStartCaption(kPauseButton);
-        EnableWindow(m_btnSaveFolder, FALSE);
-        SetFocus(m_editSavePath);
-        PumpMessage();
-        m_engine.RunDownload();
-        m_bEngineActive = false;
-        // The engine gave up before the download began (the folder is in use
-        // by another copy, the torrent could not be added) and its status line
-        // says why: the user may choose another folder and start again.
-        if (m_state == bt_default) {
-            SetStartCaption(kStartButton);
-            EnableWindow(m_btnSaveFolder, TRUE);
-        }
-        break;
-    case bt_running:
-        m_state = bt_pause;
-        SetStartCaption(kContinueButton);
-        SetFocus(m_editSavePath);
-        break;
-    case bt_pause:
-        m_state = bt_running;
-        SetStartCaption(kPauseButton);
-        SetFocus(m_editSavePath);
-        break;
-    case bt_seeding:
-        RequestQuit();
-        break;
-    default:
-        break;
-    }
-}
-
-void CPackFetchDlg::OnBnClickedSaveFolder()
-{
-    if (m_state != bt_default || m_bEngineActive)
-        return;
-    const std::wstring title = Widen(kSaveFolderDialogTitle);
-    BROWSEINFOW browse{};
-    browse.hwndOwner = m_hWnd;
-    browse.lpszTitle = title.c_str();
-    PIDLIST_ABSOLUTE chosen = SHBrowseForFolderW(&browse);
-    if (chosen == nullptr)
-        return;
-    wchar_t folder[MAX_PATH] = {};
-    SHGetPathFromIDListW(chosen, folder);
-    CoTaskMemFree(chosen);
-    // The choice is stored by the next start.
-    SetSaveFolder(folder);
-}
-
-// Tells the engine to stop, then ends the dialog. While the engine runs this
-// happens nested inside it: the window goes at once, and DoModal returns only
-// after the engine has saved its state and RunDownload returned.
-void CPackFetchDlg::OnClose()
-{
-    m_state = bt_quit;
-    std::this_thread::sleep_for(kCloseDelay);
-    EndDialog(m_hWnd, IDCANCEL);
 }
 
 // While the window is inactive a timer repaints the bar every second, so the

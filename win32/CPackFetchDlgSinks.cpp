@@ -1,32 +1,14 @@
-// How the engine reaches the window: the status and log sinks, the pump step
-// and the other calls of the engine's host.
+// How the controller reaches the window: the controls it sets, the status
+// line and the log panes, the event loop and the dialogs.
 #include "CPackFetchDlg.h"
 
 #include <AppTexts.h>
 #include <LogStamp.h>
-#include <OpenFolder.h>
 #include <WideText.h>
 
-#include <thread>
+#include <shlobj.h>
 
 namespace {
-
-constexpr auto kQuitDelay = std::chrono::milliseconds(200);
-
-// Puts one stamped line at the top of a log pane: the newest line comes first.
-// The oldest beyond kLogPaneLines go.
-void PrependLine(HWND pane, const std::wstring& text)
-{
-    const std::wstring line = L" [ " + Widen(TimeStamp()) + L" ] " + text + L"\r\n";
-    SendMessageW(pane, EM_SETSEL, 0, 0);
-    SendMessageW(pane, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(line.c_str()));
-    // The empty line after the last line end counts as one.
-    if (SendMessageW(pane, EM_GETLINECOUNT, 0, 0) > kLogPaneLines + 1) {
-        const LRESULT excess = SendMessageW(pane, EM_LINEINDEX, kLogPaneLines, 0);
-        SendMessageW(pane, EM_SETSEL, excess, -1);
-        SendMessageW(pane, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
-    }
-}
 
 // The question's buttons carry the program's own words, whatever the
 // system's language: set as the message box appears.
@@ -44,7 +26,50 @@ LRESULT CALLBACK LabelQuestionButtons(int code, WPARAM wParam, LPARAM lParam)
 
 } // namespace
 
-void CPackFetchDlg::ShowStatus(StatusReport report)
+void CPackFetchDlg::SetStartCaption(std::string_view caption)
+{
+    SetWindowTextW(m_btnStart, Widen(caption).c_str());
+}
+
+void CPackFetchDlg::EnableFolderButton(bool enabled)
+{
+    EnableWindow(m_btnSaveFolder, enabled ? TRUE : FALSE);
+}
+
+void CPackFetchDlg::FocusPathBox()
+{
+    SetFocus(m_editSavePath);
+}
+
+void CPackFetchDlg::ShowFolder(const std::string& folder)
+{
+    SetWindowTextW(m_editSavePath, Widen(folder).c_str());
+}
+
+std::string CPackFetchDlg::PathBoxText()
+{
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(m_editSavePath)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(m_editSavePath, text.data(), static_cast<int>(text.size()))));
+    return Narrow(text);
+}
+
+// The shell's folder chooser; it opens at the desktop, whatever `current` is.
+std::optional<std::string> CPackFetchDlg::ChooseFolder(const std::string&)
+{
+    const std::wstring title = Widen(kSaveFolderDialogTitle);
+    BROWSEINFOW browse{};
+    browse.hwndOwner = m_hWnd;
+    browse.lpszTitle = title.c_str();
+    PIDLIST_ABSOLUTE chosen = SHBrowseForFolderW(&browse);
+    if (chosen == nullptr)
+        return std::nullopt;
+    wchar_t folder[MAX_PATH] = {};
+    SHGetPathFromIDListW(chosen, folder);
+    CoTaskMemFree(chosen);
+    return Narrow(folder);
+}
+
+void CPackFetchDlg::ShowStatusLine(const StatusReport& report, bool)
 {
     const std::wstring text = Widen(report.text);
     m_progress.SetPos(static_cast<int>(report.progress));
@@ -52,33 +77,21 @@ void CPackFetchDlg::ShowStatus(StatusReport report)
     SetWindowTextW(m_editStatus, text.c_str());
     SetWindowTextW(m_hWnd, text.c_str());
     InvalidateRect(m_progress.Handle(), nullptr, TRUE);
-    PumpMessage();
 }
 
-void CPackFetchDlg::AppendLogA(std::string text)
+// The newest line comes first; the oldest beyond kLogPaneLines go.
+void CPackFetchDlg::PrependLogLine(LogPane pane, const std::string& line)
 {
-    AppendLog(Widen(text));
-}
-
-void CPackFetchDlg::AppendEngineLogA(std::string text)
-{
-    AppendEngineLog(Widen(text));
-}
-
-void CPackFetchDlg::AppendLog(const std::wstring& text)
-{
-    if (!m_bAlertLog)
-        return;
-    PrependLine(m_editAlertLog, text);
-    PumpMessage();
-}
-
-void CPackFetchDlg::AppendEngineLog(const std::wstring& text)
-{
-    if (!m_bEngineLog)
-        return;
-    PrependLine(m_editEngineLog, text);
-    PumpMessage();
+    const HWND edit = pane == LogPane::Engine ? m_editEngineLog : m_editAlertLog;
+    const std::wstring text = Widen(line) + L"\r\n";
+    SendMessageW(edit, EM_SETSEL, 0, 0);
+    SendMessageW(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+    // The empty line after the last line end counts as one.
+    if (SendMessageW(edit, EM_GETLINECOUNT, 0, 0) > kLogPaneLines + 1) {
+        const LRESULT excess = SendMessageW(edit, EM_LINEINDEX, kLogPaneLines, 0);
+        SendMessageW(edit, EM_SETSEL, excess, -1);
+        SendMessageW(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
+    }
 }
 
 bool CPackFetchDlg::DispatchOne()
@@ -125,19 +138,6 @@ void CPackFetchDlg::Wake()
     SetEvent(m_wake);
 }
 
-std::string CPackFetchDlg::SavePathText()
-{
-    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(m_editSavePath)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(GetWindowTextW(m_editSavePath, text.data(), static_cast<int>(text.size()))));
-    return Narrow(text);
-}
-
-void CPackFetchDlg::ShowSeedingControls()
-{
-    SetStartCaption(kCloseButton);
-    SetFocus(m_editSavePath);
-}
-
 bool CPackFetchDlg::AskYesNo(const std::string& caption, const std::string& text)
 {
     g_questionHook = SetWindowsHookExW(WH_CBT, LabelQuestionButtons, nullptr, GetCurrentThreadId());
@@ -147,19 +147,12 @@ bool CPackFetchDlg::AskYesNo(const std::string& caption, const std::string& text
     return answer == IDYES;
 }
 
-void CPackFetchDlg::OpenFolder(const std::string& folder)
+void CPackFetchDlg::EndDialog()
 {
-    OpenFolderInFileBrowser(folder);
+    ::EndDialog(m_hWnd, IDCANCEL);
 }
 
-void CPackFetchDlg::DeleteSettingsFile()
+void CPackFetchDlg::CloseLater()
 {
-    m_settings.Delete();
-}
-
-void CPackFetchDlg::RequestQuit()
-{
-    m_state = bt_quit;
-    std::this_thread::sleep_for(kQuitDelay);
     PostMessageW(m_hWnd, WM_CLOSE, 0, 0);
 }

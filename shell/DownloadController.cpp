@@ -1,0 +1,171 @@
+#include "DownloadController.h"
+
+#include "AppTexts.h"
+#include "LogStamp.h"
+
+#include <OpenFolder.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+// The close waits a moment, so that the engine sees bt_quit at its next pass.
+constexpr auto kCloseDelay = std::chrono::milliseconds(200);
+
+} // namespace
+
+DownloadController::DownloadController(DownloadWindow& window, const SettingsStore& settings,
+                                       std::span<const char> torrentBytes)
+    : m_window(window), m_settings(settings), m_engine(*this, torrentBytes)
+{
+}
+
+void DownloadController::OnInitDialog(const std::string& defaultSaveFolder,
+                                      const std::optional<std::string>& chosenSaveFolder)
+{
+    m_bEngineLog = true;
+    m_bAlertLog = true;
+    const SettingsStore::SaveFolderChoice stored = m_settings.ChooseSaveFolder(defaultSaveFolder);
+    SetSaveFolder(chosenSaveFolder.value_or(stored.folder));
+    if (!chosenSaveFolder && !stored.refusal.empty())
+        AppendEngineLogA(stored.refusal);
+    m_state = bt_default;
+}
+
+void DownloadController::SetSaveFolder(const std::string& folder)
+{
+    m_strSavePath = folder;
+    m_window.ShowFolder(folder);
+}
+
+void DownloadController::OnBnClickedStart()
+{
+    switch (m_state) {
+    case bt_default:
+        // A second click before the engine has left bt_default arrives nested
+        // inside this one; it must not start a second engine.
+        if (m_bEngineActive)
+            return;
+        m_bEngineActive = true;
+        if (const auto failure = m_settings.WriteSavePath(m_strSavePath))
+            AppendEngineLogA(*failure);
+        m_window.SetStartCaption(kPauseButton);
+        m_window.EnableFolderButton(false);
+        m_window.FocusPathBox();
+        PumpMessage();
+        m_engine.RunDownload();
+        m_bEngineActive = false;
+        // The engine gave up before the download began (the folder is in use
+        // by another copy, the torrent could not be added) and its status line
+        // says why: the user may choose another folder and start again.
+        if (m_state == bt_default) {
+            m_window.SetStartCaption(kStartButton);
+            m_window.EnableFolderButton(true);
+        }
+        break;
+    case bt_running:
+        m_state = bt_pause;
+        m_window.SetStartCaption(kContinueButton);
+        m_window.FocusPathBox();
+        break;
+    case bt_pause:
+        m_state = bt_running;
+        m_window.SetStartCaption(kPauseButton);
+        m_window.FocusPathBox();
+        break;
+    case bt_seeding:
+        RequestQuit();
+        break;
+    default:
+        break;
+    }
+}
+
+void DownloadController::OnBnClickedSaveFolder()
+{
+    if (m_state != bt_default || m_bEngineActive)
+        return;
+    // The choice is stored by the next start.
+    if (const auto folder = m_window.ChooseFolder(m_strSavePath))
+        SetSaveFolder(*folder);
+}
+
+void DownloadController::OnClose()
+{
+    m_state = bt_quit;
+    std::this_thread::sleep_for(kCloseDelay);
+    m_window.EndDialog();
+}
+
+void DownloadController::RequestQuit()
+{
+    m_state = bt_quit;
+    std::this_thread::sleep_for(kCloseDelay);
+    m_window.CloseLater();
+}
+
+void DownloadController::ShowStatus(StatusReport report)
+{
+    m_window.ShowStatusLine(report, (m_state == bt_running || m_state == bt_pause) && report.progress < 100.0f);
+    PumpMessage();
+}
+
+void DownloadController::AppendLogA(std::string text)
+{
+    AppendLine(m_bAlertLog, DownloadWindow::LogPane::Alert, text);
+}
+
+void DownloadController::AppendEngineLogA(std::string text)
+{
+    AppendLine(m_bEngineLog, DownloadWindow::LogPane::Engine, text);
+}
+
+void DownloadController::AppendLine(bool gate, DownloadWindow::LogPane pane, const std::string& text)
+{
+    if (!gate)
+        return;
+    m_window.PrependLogLine(pane, StampedLine(text));
+    PumpMessage();
+}
+
+void DownloadController::PumpMessage()
+{
+    m_window.PumpMessage();
+}
+
+void DownloadController::Rest(std::chrono::milliseconds interval)
+{
+    m_window.Rest(interval);
+}
+
+void DownloadController::Wake()
+{
+    m_window.Wake();
+}
+
+std::string DownloadController::SavePathText()
+{
+    return m_window.PathBoxText();
+}
+
+void DownloadController::ShowSeedingControls()
+{
+    m_window.SetStartCaption(kCloseButton);
+    m_window.FocusPathBox();
+}
+
+bool DownloadController::AskYesNo(const std::string& caption, const std::string& text)
+{
+    return m_window.AskYesNo(caption, text);
+}
+
+void DownloadController::OpenFolder(const std::string& folder)
+{
+    OpenFolderInFileBrowser(folder);
+}
+
+void DownloadController::DeleteSettingsFile()
+{
+    m_settings.Delete();
+}

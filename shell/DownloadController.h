@@ -1,0 +1,67 @@
+#pragma once
+
+#include "DownloadWindow.h"
+#include "SettingsStore.h"
+
+#include <DownloadEngine.h>
+#include <EngineHost.h>
+
+#include <optional>
+#include <span>
+#include <string>
+
+// What both windows do alike: the start button through the run (start, pause,
+// continue, close once seeding), the guard on the folder button, the close
+// sequence, the log panes' gates and the engine's host calls. It hosts the
+// engine, which runs on the window's thread inside the start command; the
+// user's commands reach the engine only through m_state.
+class DownloadController final : public EngineHost {
+public:
+    DownloadController(DownloadWindow& window, const SettingsStore& settings, std::span<const char> torrentBytes);
+
+    // The window is ready: the save folder shown first is `chosenSaveFolder`
+    // when given, else the stored one when it can be used, else
+    // `defaultSaveFolder`.
+    void OnInitDialog(const std::string& defaultSaveFolder, const std::optional<std::string>& chosenSaveFolder);
+
+    // Shows `folder` as the save folder, as if chosen in the folder chooser.
+    void SetSaveFolder(const std::string& folder);
+    const std::string& SaveFolder() const { return m_strSavePath; }
+
+    void OnBnClickedStart();
+    void OnBnClickedSaveFolder();
+    // The close box, Esc and a stop signal: tells the engine to stop, then ends
+    // the dialog. While the engine runs this happens nested inside it: the
+    // window goes at once, and the dialog's loop returns only after the engine
+    // has saved its state.
+    void OnClose();
+    // Closes the window the way the close box does, a moment later.
+    void RequestQuit();
+
+    // True while the start command runs the engine (RunDownload is on the stack).
+    bool EngineRunning() const { return m_bEngineActive; }
+
+    // What the engine needs of its host.
+    void ShowStatus(StatusReport report) override;
+    void AppendLogA(std::string text) override;
+    void AppendEngineLogA(std::string text) override;
+    void PumpMessage() override;
+    void Rest(std::chrono::milliseconds interval) override;
+    void Wake() override;
+    std::string SavePathText() override;
+    void ShowSeedingControls() override;
+    bool AskYesNo(const std::string& caption, const std::string& text) override;
+    void OpenFolder(const std::string& folder) override;
+    void DeleteSettingsFile() override;
+
+private:
+    void AppendLine(bool gate, DownloadWindow::LogPane pane, const std::string& text);
+
+    DownloadWindow& m_window;
+    const SettingsStore& m_settings;
+    std::string m_strSavePath;
+    bool m_bEngineLog = false;
+    bool m_bAlertLog = false;
+    bool m_bEngineActive = false; // RunDownload is on the stack
+    DownloadEngine m_engine;
+};

@@ -1,0 +1,188 @@
+// What both windows do alike, tested once: the controller driven through a
+// scripted window that records what it is asked to show.
+#include "support/PrivateNetworkTest.h"
+
+#include <AppTexts.h>
+#include <DownloadController.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The settings file, in memory.
+class StoredFolder final : public SettingsStore {
+public:
+    std::optional<std::string> folder;
+    std::string ReadSavePath(const std::string& fallback) const override { return folder.value_or(fallback); }
+    std::optional<std::string> WriteSavePath(const std::string& savePath) const override
+    {
+        written.push_back(savePath);
+        return std::nullopt;
+    }
+    void Delete() const override {}
+    mutable std::vector<std::string> written;
+};
+
+// A window that records what it is asked to show; the test's "user" acts in
+// its pump steps.
+class ScriptedWindow final : public DownloadWindow {
+public:
+    std::function<void()> onPump;
+    std::optional<std::string> folderToChoose;
+
+    std::vector<std::string> captions;
+    std::vector<bool> folderButton;
+    std::string pathBox;
+    std::vector<std::string> engineLog;
+    int focusOnPathBox = 0;
+    int folderChoosers = 0;
+    int dialogEnds = 0;
+    int closesLater = 0;
+
+    void SetStartCaption(std::string_view caption) override { captions.emplace_back(caption); }
+    void EnableFolderButton(bool enabled) override { folderButton.push_back(enabled); }
+    void FocusPathBox() override { ++focusOnPathBox; }
+    void ShowFolder(const std::string& folder) override { pathBox = folder; }
+    std::string PathBoxText() override { return pathBox; }
+    std::optional<std::string> ChooseFolder(const std::string&) override
+    {
+        ++folderChoosers;
+        return folderToChoose;
+    }
+    void ShowStatusLine(const StatusReport&, bool) override {}
+    void PrependLogLine(LogPane pane, const std::string& line) override
+    {
+        if (pane == LogPane::Engine)
+            engineLog.insert(engineLog.begin(), line);
+    }
+    bool AskYesNo(const std::string&, const std::string&) override { return false; }
+    void PumpMessage() override
+    {
+        if (onPump)
+            onPump();
+    }
+    void Rest(std::chrono::milliseconds) override {}
+    void Wake() override {}
+    void EndDialog() override { ++dialogEnds; }
+    void CloseLater() override { ++closesLater; }
+};
+
+class DownloadControllerTest : public PrivateNetworkTest {
+protected:
+    void Open(std::span<const char> torrent = "not a torrent")
+    {
+        m_controller.emplace(m_window, m_settings, torrent);
+        m_controller->OnInitDialog("/default/folder", std::nullopt);
+    }
+    DownloadController& Controller() { return *m_controller; }
+
+    StoredFolder m_settings;
+    ScriptedWindow m_window;
+    std::optional<DownloadController> m_controller;
+};
+
+using Captions = std::vector<std::string>;
+
+// A start stores the folder, turns the button to "暫停" and locks the folder;
+// a second click while the engine starts is ignored; when the engine gives up
+// (here on a torrent it cannot read) the window is ready to start again.
+TEST_F(DownloadControllerTest, StartIsOneEngineAndAFailedStartLeavesTheWindowReady)
+{
+    Open();
+    int clicksDuringStart = 0;
+    m_window.onPump = [&] {
+        if (Controller().EngineRunning() && clicksDuringStart++ == 0)
+            Controller().OnBnClickedStart();
+    };
+    Controller().OnBnClickedStart();
+
+    EXPECT_EQ(m_settings.written, std::vector<std::string>{"/default/folder"});
+    EXPECT_EQ(m_window.captions, (Captions{"暫停", "開始"}));
+    EXPECT_EQ(m_window.folderButton, (std::vector<bool>{false, true}));
+    EXPECT_GE(clicksDuringStart, 1);
+    EXPECT_EQ(Controller().m_state, bt_default);
+    EXPECT_FALSE(Controller().EngineRunning());
+}
+
+// The same button pauses, continues, and closes once seeding.
+TEST_F(DownloadControllerTest, TheStartButtonPausesContinuesAndClosesWhenSeeding)
+{
+    Open();
+    const struct {
+        BtState before;
+        BtState after;
+        std::vector<std::string> captions;
+        int closesLater;
+    } cases[] = {
+        {bt_running, bt_pause, {"繼續"}, 0},
+        {bt_pause, bt_running, {"暫停"}, 0},
+        {bt_seeding, bt_quit, {}, 1},
+        {bt_finish, bt_finish, {}, 0},
+    };
+    for (const auto& c : cases) {
+        m_window = ScriptedWindow();
+        Controller().m_state = c.before;
+        Controller().OnBnClickedStart();
+        EXPECT_EQ(Controller().m_state, c.after) << c.before;
+        EXPECT_EQ(m_window.captions, c.captions) << c.before;
+        EXPECT_EQ(m_window.closesLater, c.closesLater) << c.before;
+    }
+}
+
+// The folder can be chosen only before the start; a cancelled chooser changes nothing.
+TEST_F(DownloadControllerTest, TheFolderIsChosenOnlyBeforeTheStart)
+{
+    Open();
+    Controller().m_state = bt_running;
+    m_window.folderToChoose = "/games";
+    Controller().OnBnClickedSaveFolder();
+    EXPECT_EQ(m_window.folderChoosers, 0);
+
+    Controller().m_state = bt_default;
+    m_window.folderToChoose = std::nullopt;
+    Controller().OnBnClickedSaveFolder();
+    EXPECT_EQ(m_window.pathBox, "/default/folder");
+
+    m_window.folderToChoose = "/games";
+    Controller().OnBnClickedSaveFolder();
+    EXPECT_EQ(m_window.pathBox, "/games");
+    EXPECT_EQ(Controller().SaveFolder(), "/games");
+    EXPECT_EQ(m_window.folderChoosers, 2);
+}
+
+TEST_F(DownloadControllerTest, CloseTellsTheEngineAndEndsTheDialog)
+{
+    Open();
+    Controller().m_state = bt_running;
+    Controller().OnClose();
+    EXPECT_EQ(Controller().m_state, bt_quit);
+    EXPECT_EQ(m_window.dialogEnds, 1);
+}
+
+// The folder shown first: the one given, else a usable stored one, else the
+// default, with the engine log saying why a stored one was passed over.
+TEST_F(DownloadControllerTest, TheFirstFolderIsTheGivenTheStoredOrTheDefault)
+{
+    m_settings.folder = "relative/folder";
+    Open();
+    EXPECT_EQ(m_window.pathBox, "/default/folder");
+    ASSERT_EQ(m_window.engineLog.size(), 1u);
+    EXPECT_TRUE(m_window.engineLog[0].ends_with(
+        "the save folder \"relative/folder\" of the settings file is not an absolute path: saving into /default/folder"))
+        << m_window.engineLog[0];
+
+    m_settings.folder = "/stored";
+    m_window = ScriptedWindow();
+    Open();
+    EXPECT_EQ(m_window.pathBox, "/stored");
+    Controller().OnInitDialog("/default/folder", "/given");
+    EXPECT_EQ(m_window.pathBox, "/given");
+    EXPECT_TRUE(m_window.engineLog.empty());
+}
+
+} // namespace
