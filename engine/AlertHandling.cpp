@@ -2,6 +2,7 @@
 
 #include "EngineTexts.h"
 #include "Formatters.h"
+#include "LibtorrentErrorText.h"
 #include "TorrentSource.h"
 
 #include <libtorrent/alert_types.hpp>
@@ -36,7 +37,7 @@ void DownloadEngine::HandleAlert(const lt::alert* alert)
         // The download goes on; the next periodic save tries again.
         log += " <save_resume_data_failed_alert>";
         m_resumeSaveFailed = true;
-        m_host.AppendEngineLogA("resume data not saved: " + failed->error.message() + "; tried again later");
+        m_host.AppendEngineLogA("resume data not saved: " + ErrorText(failed->error) + "; tried again later");
     } else if (const auto* changed = lt::alert_cast<lt::state_changed_alert>(alert)) {
         log += " <state_changed_alert>";
         log += " , now state:" + TorrentStateName(changed->state);
@@ -53,9 +54,10 @@ void DownloadEngine::HandleAlert(const lt::alert* alert)
 void DownloadEngine::LogTrouble(const lt::alert* alert)
 {
     if (const auto* failed = lt::alert_cast<lt::file_error_alert>(alert)) {
-        if (failed->error.message() != m_lastFileError) {
-            m_lastFileError = failed->error.message();
-            m_host.AppendEngineLogA("file error: " + failed->message());
+        if (ErrorText(failed->error) != m_lastFileError) {
+            m_lastFileError = ErrorText(failed->error);
+            m_host.AppendEngineLogA("file error: " + std::string(failed->filename()) + " ("
+                                    + lt::operation_name(failed->op) + "): " + m_lastFileError);
         }
     } else if (lt::alert_cast<lt::hash_failed_alert>(alert)) {
         m_host.AppendEngineLogA("corrupt data: " + alert->message());

@@ -1,5 +1,6 @@
 #include "PayloadStamp.h"
 
+#include <ErrorText.h>
 #include <Utf8Path.h>
 #include <WholeFile.h>
 
@@ -42,7 +43,7 @@ std::optional<std::string> SyncPayload(const lt::file_storage& files, const std:
     ForEachPayloadFile(files, savePath, [&failure](const std::string& path) {
         std::error_code ec;
         if (!failure && std::filesystem::exists(PathFromUtf8(path), ec) && !SyncToDisk(path, ec))
-            failure = path + ": " + ec.message();
+            failure = path + ": " + ErrorText(ec);
     });
     return failure;
 }

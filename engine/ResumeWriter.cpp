@@ -2,6 +2,7 @@
 
 #include "StoredState.h"
 
+#include <ErrorText.h>
 #include <WholeFile.h>
 
 #include <chrono>
@@ -14,7 +15,7 @@ ResumeWriteResult WriteResumeFileJob(const ResumeFileJob& job)
         return {"the payload did not reach the disk, resume file not written: " + *failure};
     std::error_code ec;
     if (SaveFile(job.resumePath, EncodeResume(job.params, StampPayload(job.files, job.savePath)), ec) != 0)
-        return {"cannot write " + job.resumePath + ": " + ec.message()};
+        return {"cannot write " + job.resumePath + ": " + ErrorText(ec)};
     return {};
 }
 

@@ -2,6 +2,7 @@
 
 #include "AlertQueue.h"
 
+#include <ErrorText.h>
 #include <WholeFile.h>
 
 #include <libtorrent/alert_types.hpp>
@@ -98,5 +99,5 @@ void DownloadEngine::SaveStateFile(const std::string& path, const std::vector<ch
 {
     std::error_code ec;
     if (SaveFile(path, content, ec) != 0)
-        m_host.AppendEngineLogA("cannot write " + path + ": " + ec.message());
+        m_host.AppendEngineLogA("cannot write " + path + ": " + ErrorText(ec));
 }

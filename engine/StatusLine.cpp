@@ -2,6 +2,7 @@
 
 #include "EngineTexts.h"
 #include "Formatters.h"
+#include "LibtorrentErrorText.h"
 #include "TorrentSource.h"
 
 #include <algorithm>
@@ -45,7 +46,7 @@ std::string PercentText(float percent)
 std::optional<std::string> StorageProblem(const lt::torrent_status& status, const std::string& lastFileError)
 {
     if (status.errc)
-        return status.errc.message();
+        return ErrorText(status.errc);
     const bool done = status.state == State::seeding || status.state == State::finished;
     if ((status.flags & lt::torrent_flags::upload_mode) && !done)
         return lastFileError.empty() ? std::string("cannot write") : lastFileError;

@@ -1,5 +1,6 @@
 #include "DownloadEngine.h"
 
+#include "LibtorrentErrorText.h"
 #include "StoredState.h"
 #include "TorrentSource.h"
 
@@ -48,7 +49,7 @@ std::optional<lt::torrent_handle> DownloadEngine::AddEmbeddedTorrent(lt::session
             stored = DecodeResume(resume, *torrent, decodeError);
         if (!readError && !decodeError)
             break;
-        const std::string reason = readError ? readError.message() : decodeError.message();
+        const std::string reason = readError ? ErrorText(readError) : ErrorText(decodeError);
         m_host.AppendEngineLogA(reason + "..............ec load_file error (402)");
     }
     if (!stored.dropped.empty())
@@ -58,8 +59,8 @@ std::optional<lt::torrent_handle> DownloadEngine::AddEmbeddedTorrent(lt::session
     lt::error_code ec;
     const lt::torrent_handle handle = session.add_torrent(AdditionParams(std::move(stored.params), torrent, save_path_str), ec);
     if (ec) {
-        m_host.AppendEngineLogA("ailed to add torrent:" + ec.message() + "..............ec error add_torrent(417)");
-        FailStart(ec.message());
+        m_host.AppendEngineLogA("ailed to add torrent:" + ErrorText(ec) + "..............ec error add_torrent(417)");
+        FailStart(ErrorText(ec));
         return std::nullopt;
     }
 

@@ -18,6 +18,9 @@ inline constexpr std::string_view kSaveFolderButton = "存檔....";
 inline constexpr std::string_view kSaveFolderDialogTitle = "選擇存檔目錄......";
 inline constexpr std::string_view kYes = "是";
 inline constexpr std::string_view kNo = "否";
+// The same on Windows, with the access keys a Chinese Windows gives them.
+inline constexpr std::string_view kYesWithKey = "是(&Y)";
+inline constexpr std::string_view kNoWithKey = "否(&N)";
 
 // What a screen reader calls the controls that have no caption of their own.
 inline constexpr std::string_view kSavePathName = "存檔目錄";

@@ -1,6 +1,7 @@
 #include "CPackFetchDlg.h"
 
 #include "ChineseFont.h"
+#include "SingleWindow.h"
 #include "resource.h"
 
 #include <AppTexts.h>
@@ -150,6 +151,7 @@ BOOL CPackFetchDlg::OnInitDialog()
     wchar_t title[64] = {};
     LoadStringW(GetModuleHandleW(nullptr), IDS_TITLE, title, 64);
     SetWindowTextW(m_hWnd, title);
+    SingleWindow::Mark(m_hWnd);
     return TRUE; // the first focus goes to the start button
 }
 

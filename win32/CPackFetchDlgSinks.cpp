@@ -18,8 +18,8 @@ LRESULT CALLBACK LabelQuestionButtons(int code, WPARAM wParam, LPARAM lParam)
 {
     if (code == HCBT_ACTIVATE) {
         const auto box = reinterpret_cast<HWND>(wParam);
-        SetDlgItemTextW(box, IDYES, Widen(kYes).c_str());
-        SetDlgItemTextW(box, IDNO, Widen(kNo).c_str());
+        SetDlgItemTextW(box, IDYES, Widen(kYesWithKey).c_str());
+        SetDlgItemTextW(box, IDNO, Widen(kNoWithKey).c_str());
     }
     return CallNextHookEx(g_questionHook, code, wParam, lParam);
 }

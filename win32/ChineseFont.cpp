@@ -2,8 +2,9 @@
 
 namespace {
 
+// Sans-serif faces only: a Ming (serif) face would not match the design.
 constexpr const wchar_t* kFaces[] = {
-    kDesignedFace, L"Microsoft JhengHei", L"Noto Sans CJK TC", L"Noto Sans TC", L"新細明體", L"PMingLiU",
+    kDesignedFace, L"Microsoft JhengHei", L"Noto Sans CJK TC", L"Noto Sans TC",
 };
 
 bool IsInstalled(const wchar_t* face)

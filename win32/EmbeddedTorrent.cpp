@@ -1,11 +1,13 @@
+#include "resource.h"
+
 #include <EmbeddedTorrent.h>
 
 #include <windows.h>
 
-// The torrent travels in the executable as the resource "TORRENT".
+// The torrent travels in the executable as resource 168 of the type "TORRENT".
 std::span<const char> EmbeddedTorrentBytes()
 {
-    const HRSRC resource = FindResourceW(nullptr, L"TORRENT", RT_RCDATA);
+    const HRSRC resource = FindResourceW(nullptr, MAKEINTRESOURCEW(IDR_TORRENT), L"TORRENT");
     const HGLOBAL loaded = resource != nullptr ? LoadResource(nullptr, resource) : nullptr;
     if (loaded == nullptr)
         return {};

@@ -1,7 +1,6 @@
 #include "ProfileSettingsFile.h"
 
-#include "SystemMessage.h"
-
+#include <ErrorText.h>
 #include <WideText.h>
 
 #include <windows.h>
@@ -50,7 +49,7 @@ std::optional<std::string> ProfileSettingsFile::WriteSavePath(const std::string&
     StartAsUtf16(path);
     if (WritePrivateProfileStringW(kSection, kKey, Widen(savePath).c_str(), path.c_str()))
         return std::nullopt;
-    return "cannot write the settings file " + m_path + ": " + SystemMessage(GetLastError());
+    return "cannot write the settings file " + m_path + ": " + SystemErrorText(static_cast<int>(GetLastError()));
 }
 
 void ProfileSettingsFile::Delete() const

@@ -1,5 +1,6 @@
 #include "CPackFetchDlg.h"
 #include "ProfileSettingsFile.h"
+#include "SingleWindow.h"
 
 #include <CommandLine.h>
 #include <EmbeddedTorrent.h>
@@ -49,6 +50,9 @@ void JoinParentConsole()
 // is the save folder until the user chooses another.
 int RunProgram()
 {
+    // DLLs are looked for in the system's folder alone, never in the folder
+    // the program was started from (often the user's downloads).
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
     const CommandLine options = ParseCommandLine(Arguments());
     if (options.headless || options.help || options.version || !options.error.empty())
         JoinParentConsole();
@@ -64,6 +68,9 @@ int RunProgram()
     if (options.headless)
         return RunHeadless(options, settings, programFolder, EmbeddedTorrentBytes());
 
+    const SingleWindow singleWindow;
+    if (singleWindow.HandedOver())
+        return 0;
     const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
     InitCommonControlsEx(&controls);
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); // the folder chooser and the shell need it

@@ -5,6 +5,7 @@
 #define IDB_BANNER 153
 #define IDR_MAINFRAME 155
 #define IDS_TITLE 160
+#define IDR_TORRENT 168 // of the type "TORRENT"
 
 #define IDC_STATUS 1000
 #define IDC_ENGINE_LOG 1001

@@ -8,5 +8,5 @@
 void OpenFolderInFileBrowser(const std::string& folder)
 {
     // The folder goes to the shell as the object to open, never through a command line.
-    ShellExecuteW(nullptr, L"open", Widen(folder).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    ShellExecuteW(nullptr, L"open", Widen(folder).c_str(), nullptr, nullptr, SW_SHOW);
 }

@@ -2,10 +2,13 @@
 // folder lock and the program's folder, all with non-ASCII paths.
 #include "WindowsTestFolder.h"
 
+#include <ErrorText.h>
 #include <ExecutableFolder.h>
 #include <FolderLock.h>
 #include <TorrentSource.h>
 #include <WholeFile.h>
+
+#include <windows.h>
 
 #include <algorithm>
 #include <vector>
@@ -76,6 +79,26 @@ TEST_F(FolderLocks, TheSecondHolderOfAFolderIsTurnedAway)
         EXPECT_EQ(FolderLock(File("other")).State(), FolderLock::LockState::Held);
     }
     EXPECT_EQ(FolderLock(folder).State(), FolderLock::LockState::Held) << "released with its holder";
+}
+
+// True when `text` is well-formed UTF-8.
+bool IsUtf8(const std::string& text)
+{
+    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), nullptr, 0)
+        > 0;
+}
+
+// The system's messages arrive as UTF-8 whatever the ANSI code page is
+// (wine_test.sh runs this under a Chinese and a German locale too), and they
+// are the system's own words, not a number.
+TEST(SystemMessages, AreUtf8InEveryLocale)
+{
+    for (const int error : {ERROR_DISK_FULL, ERROR_ACCESS_DENIED, ERROR_WRITE_PROTECT}) {
+        const std::string text = ErrorText(std::error_code(error, std::system_category()));
+        EXPECT_TRUE(IsUtf8(text)) << error;
+        EXPECT_EQ(text, SystemErrorText(error));
+        EXPECT_NE(text, "error " + std::to_string(error));
+    }
 }
 
 TEST(ProgramFolder, IsTheExecutablesFolderWithATrailingBackslash)

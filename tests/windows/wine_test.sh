@@ -6,7 +6,8 @@
 #     into the console's Ctrl-C) with its resume and state files, and a restart
 #     goes on without a full check to the demo payload's SHA-1;
 #  2. the window on a real X server (Xvfb), driven with xdotool: the title, a
-#     click on "開始", the question answered "否", the seeding title, the close box.
+#     click on "開始", the question answered "否" with N, the seeding title, a
+#     second start that leaves one window, the close box.
 # Run it inside a private network namespace (scripts/test-windows.sh does):
 # wineserver, which opens the program's sockets, starts in here too.
 # DIST is what scripts/build-windows.sh wrote: windows/packfetch.exe and .com,
@@ -85,6 +86,13 @@ wineserver -w
 
 wine "$unit_tests" > "$work/unit.log" 2>&1 || fail "the unit tests failed" "$work/unit.log"
 echo "unit tests: $(grep -c '^\[       OK \]' "$work/unit.log") passed"
+# A Chinese and a German Windows: Wine switches the ANSI code page (950, 1252)
+# and speaks the system's messages in the locale's language.
+for locale in zh_TW.UTF-8 de_DE.UTF-8; do
+  LC_ALL=$locale wine "$unit_tests" --gtest_filter='SystemMessages.*' > "$work/unit.$locale.log" 2>&1 \
+    || fail "the system's messages under $locale" "$work/unit.$locale.log"
+done
+echo "system messages: UTF-8 under zh_TW and de_DE"
 
 # The installer, silently, into the user's own programs folder with a Start
 # menu entry; the uninstaller removes it all again (it runs from a copy of
@@ -168,13 +176,19 @@ shot windows-downloading
 wait_for 120 "the completion's question" window_named "^下載完成$"
 question=$(window_named "^下載完成$")
 shot windows-question
-# The question's first button, "是", has the focus: Tab moves it to "否".
-xdotool key --window "$question" Tab 2> /dev/null
-xdotool key --window "$question" Return 2> /dev/null
+# "否(&N)": N answers, as on a Chinese Windows.
+xdotool key --window "$question" n 2> /dev/null
 wait_for 60 "the seeding title" sh -c 'xdotool getwindowname "$0" | grep -q "上傳:"' "$window"
 ! folder_browser_opened || fail "answered no, yet the folder was opened"
 payload_is_complete_in "$work/download2" || fail "window: the payload's SHA-1 is not $expected_sha1"
 shot windows-seeding
+
+# A second start brings the open window to the front and ends.
+status=0
+timeout 60 wine "$work/packfetch.exe" > "$work/second.out" 2>&1 < /dev/null || status=$?
+[ $status = 0 ] || fail "second start: it exited with $status" "$work/second.out"
+windows=$(xdotool search --onlyvisible --name "上傳:|^Lumo_Downloader$" 2> /dev/null | wc -l)
+[ "$windows" = 1 ] || fail "second start: $windows windows are open"
 
 # The close box, at the right end of the title bar.
 xdotool mousemove --window "$window" $((WIDTH - 15)) $((caption / 2)) click 1
@@ -184,4 +198,4 @@ wait_for_exit $pid
 for file in "$resume" "$state"; do
   [ -s "$work/download2/$file" ] || fail "window: $file was not saved on the way out"
 done
-echo "window: started, answered no, seeded, closed with the close box; state saved"
+echo "window: started, answered no with N, seeded, a second start left one window, closed with the close box; state saved"
