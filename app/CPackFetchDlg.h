@@ -48,7 +48,7 @@ public:
     void ShowFolder(const std::string& folder) override;
     std::string PathBoxText() override;
     std::optional<std::string> ChooseFolder(const std::string& current) override;
-    void ShowStatusLine(const StatusReport& report, bool downloading) override;
+    void ShowStatusLine(const StatusReport& report, ProgressKind kind) override;
     void PrependLogLine(LogPane pane, const std::string& line) override;
     bool AskYesNo(const std::string& caption, const std::string& text) override;
     void PumpMessage() override;

@@ -64,14 +64,14 @@ std::optional<std::string> CPackFetchDlg::ChooseFolder(const std::string& curren
     return folder.toStdString();
 }
 
-void CPackFetchDlg::ShowStatusLine(const StatusReport& report, bool downloading)
+void CPackFetchDlg::ShowStatusLine(const StatusReport& report, ProgressKind kind)
 {
     const QString text = QString::fromStdString(report.text);
     m_progress->SetPos(static_cast<int>(report.progress));
     m_progress->SetText(text);
     m_editStatus->setText(text);
     setWindowTitle(text);
-    if (downloading)
+    if (kind != ProgressKind::None)
         m_dockProgress.Show(report.progress);
     else
         m_dockProgress.Clear();

@@ -107,7 +107,11 @@ void DownloadController::RequestQuit()
 
 void DownloadController::ShowStatus(StatusReport report)
 {
-    m_window.ShowStatusLine(report, (m_state == bt_running || m_state == bt_pause) && report.progress < 100.0f);
+    using Kind = DownloadWindow::ProgressKind;
+    Kind kind = Kind::None;
+    if ((m_state == bt_running || m_state == bt_pause) && report.progress < 100.0f)
+        kind = report.storageProblem ? Kind::Error : m_state == bt_pause ? Kind::Paused : Kind::Normal;
+    m_window.ShowStatusLine(report, kind);
     PumpMessage();
 }
 

@@ -24,10 +24,13 @@ public:
     // The desktop's folder chooser, opened at `current`; nothing when cancelled.
     virtual std::optional<std::string> ChooseFolder(const std::string& current) = 0;
 
+    // How the download stands, for the progress the desktop shows beside the
+    // window (the taskbar button, the dock): none before the start and once
+    // complete.
+    enum class ProgressKind { None, Normal, Paused, Error };
+
     // The status line on the bar, in the status box and in the title.
-    // `downloading`: the download runs or is paused, short of complete (for a
-    // progress the desktop shows beside the window).
-    virtual void ShowStatusLine(const StatusReport& report, bool downloading) = 0;
+    virtual void ShowStatusLine(const StatusReport& report, ProgressKind kind) = 0;
     // Puts a stamped line at the top of a pane, which keeps its newest lines.
     virtual void PrependLogLine(LogPane pane, const std::string& line) = 0;
     // A modal yes/no question without icon; true when the answer is yes.

@@ -39,6 +39,7 @@ public:
     std::vector<bool> folderButton;
     std::string pathBox;
     std::vector<std::string> engineLog;
+    std::vector<ProgressKind> progressKinds;
     int focusOnPathBox = 0;
     int folderChoosers = 0;
     int dialogEnds = 0;
@@ -54,7 +55,7 @@ public:
         ++folderChoosers;
         return folderToChoose;
     }
-    void ShowStatusLine(const StatusReport&, bool) override {}
+    void ShowStatusLine(const StatusReport&, ProgressKind kind) override { progressKinds.push_back(kind); }
     void PrependLogLine(LogPane pane, const std::string& line) override
     {
         if (pane == LogPane::Engine)
@@ -162,6 +163,34 @@ TEST_F(DownloadControllerTest, CloseTellsTheEngineAndEndsTheDialog)
     Controller().OnClose();
     EXPECT_EQ(Controller().m_state, bt_quit);
     EXPECT_EQ(m_window.dialogEnds, 1);
+}
+
+// What the taskbar or dock shows beside the window: the download's progress
+// while it runs (yellow paused, red on a storage error), nothing otherwise.
+TEST_F(DownloadControllerTest, TheProgressBesideTheWindowFollowsTheDownload)
+{
+    using Kind = DownloadWindow::ProgressKind;
+    Open();
+    const struct {
+        BtState state;
+        StatusReport report;
+        Kind kind;
+    } cases[] = {
+        {bt_default, {"啟動下載程式中......", 0.0f}, Kind::None},
+        {bt_running, {"進度:12.3% ...", 12.3f}, Kind::Normal},
+        {bt_pause, {"進度:12.3% ...", 12.3f}, Kind::Paused},
+        {bt_running, {"存檔錯誤：...", 12.3f, true}, Kind::Error},
+        {bt_running, {" [x] , 已經下載完成！！", 100.0f}, Kind::None},
+        {bt_seeding, {" 上傳:...", 100.0f}, Kind::None},
+    };
+    for (const auto& c : cases) {
+        Controller().m_state = c.state;
+        Controller().ShowStatus(c.report);
+    }
+    std::vector<Kind> expected;
+    for (const auto& c : cases)
+        expected.push_back(c.kind);
+    EXPECT_EQ(m_window.progressKinds, expected);
 }
 
 // The folder shown first: the one given, else a usable stored one, else the

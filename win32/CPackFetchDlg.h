@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CTextProgressCtrl.h"
+#include "TaskbarProgress.h"
 
 #include <DownloadController.h>
 #include <DownloadWindow.h>
@@ -39,7 +40,7 @@ public:
     void ShowFolder(const std::string& folder) override;
     std::string PathBoxText() override;
     std::optional<std::string> ChooseFolder(const std::string& current) override;
-    void ShowStatusLine(const StatusReport& report, bool downloading) override;
+    void ShowStatusLine(const StatusReport& report, ProgressKind kind) override;
     void PrependLogLine(LogPane pane, const std::string& line) override;
     bool AskYesNo(const std::string& caption, const std::string& text) override;
     void PumpMessage() override;
@@ -72,6 +73,7 @@ private:
     HWND m_btnStart = nullptr;
     HWND m_editSavePath = nullptr;
     CTextProgressCtrl m_progress;
+    TaskbarProgress m_taskbar;
     HWND m_editAlertLog = nullptr;
     HWND m_btnSaveFolder = nullptr;
     HWND m_editStatus = nullptr;

@@ -69,7 +69,7 @@ std::optional<std::string> CPackFetchDlg::ChooseFolder(const std::string&)
     return Narrow(folder);
 }
 
-void CPackFetchDlg::ShowStatusLine(const StatusReport& report, bool)
+void CPackFetchDlg::ShowStatusLine(const StatusReport& report, ProgressKind kind)
 {
     const std::wstring text = Widen(report.text);
     m_progress.SetPos(static_cast<int>(report.progress));
@@ -77,6 +77,7 @@ void CPackFetchDlg::ShowStatusLine(const StatusReport& report, bool)
     SetWindowTextW(m_editStatus, text.c_str());
     SetWindowTextW(m_hWnd, text.c_str());
     InvalidateRect(m_progress.Handle(), nullptr, TRUE);
+    m_taskbar.Show(m_hWnd, kind, report.progress);
 }
 
 // The newest line comes first; the oldest beyond kLogPaneLines go.
@@ -138,8 +139,14 @@ void CPackFetchDlg::Wake()
     SetEvent(m_wake);
 }
 
+// The engine's one question comes when the download is complete: a window
+// behind others flashes its taskbar button until the user turns to it.
 bool CPackFetchDlg::AskYesNo(const std::string& caption, const std::string& text)
 {
+    if (GetForegroundWindow() != m_hWnd) {
+        FLASHWINFO flash{sizeof(FLASHWINFO), m_hWnd, FLASHW_ALL | FLASHW_TIMERNOFG, 0, 0};
+        FlashWindowEx(&flash);
+    }
     g_questionHook = SetWindowsHookExW(WH_CBT, LabelQuestionButtons, nullptr, GetCurrentThreadId());
     const int answer = MessageBoxW(m_hWnd, Widen(text).c_str(), Widen(caption).c_str(), MB_YESNO);
     UnhookWindowsHookEx(g_questionHook);
