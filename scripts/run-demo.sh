@@ -22,7 +22,7 @@ trap : INT
 scripts/in-private-network.sh sh -c '
   trap : INT
   trap "scripts/swarm.sh stop demo/swarm" EXIT
-  scripts/swarm.sh start demo/swarm "$0" demo/payload
+  scripts/swarm.sh start demo/swarm "$0" demo/payload || exit 1
   build/app/packfetch --save-path "$PWD/demo/download" "$@"
 ' "$torrent" "$@"
 

@@ -23,6 +23,10 @@ stop() {
     kill "$(cat "$pidfile")" 2>/dev/null || true
     rm -f "$pidfile"
   done
+  if [ -f "$1/tracker.files" ]; then
+    rm -rf "$(cat "$1/tracker.files")"
+    rm -f "$1/tracker.files"
+  fi
 }
 
 seeds_announced() {
@@ -33,15 +37,18 @@ seeds_announced() {
 
 tracker() {
   mkdir -p "$1"
-  # opentracker changes to / before it reads its files: give it absolute paths.
   state=$(cd "$1" && pwd) torrent=$(realpath "$2")
-  # opentracker drops root before it reads its files: they must be world-readable.
-  chmod 755 "$state"
-  aria2c -S "$torrent" | sed -n 's/^Info Hash: //p' > "$state/whitelist"
-  printf 'access.stats 127.0.0.1\n' > "$state/opentracker.conf"
-  chmod 644 "$state/whitelist" "$state/opentracker.conf"
+  # opentracker drops root before it reads its files (and changes to /, so
+  # their paths are absolute): they go to a folder of their own that every
+  # user may read, wherever the state folder is (under /root, in a 0700 folder).
+  files=$(mktemp -d "${TMPDIR:-/tmp}/packfetch-tracker.XXXXXX")
+  echo "$files" > "$state/tracker.files"
+  chmod 755 "$files"
+  aria2c -S "$torrent" | sed -n 's/^Info Hash: //p' > "$files/whitelist"
+  printf 'access.stats 127.0.0.1\n' > "$files/opentracker.conf"
+  chmod 644 "$files/whitelist" "$files/opentracker.conf"
 
-  opentracker -i 127.0.0.1 -p 6969 -P 6969 -w "$state/whitelist" -f "$state/opentracker.conf" \
+  opentracker -i 127.0.0.1 -p 6969 -P 6969 -w "$files/whitelist" -f "$files/opentracker.conf" \
     > "$state/tracker.log" 2>&1 &
   echo $! > "$state/tracker.pid"
 }

@@ -44,9 +44,17 @@ mkdir -p /tmp/.X11-unix && chmod 1777 /tmp/.X11-unix
 
 SEEDER_OPTIONS=--max-overall-upload-limit=24M "$repo/scripts/swarm.sh" start "$work/swarm" "$torrent" "$work/payload"
 
+# The user may not reach into the checkout (under /root, or a 0700 folder):
+# the session's scripts go where the user can read them.
+session=$work/session
+mkdir -m 755 "$session"
+cp "$here/user_session.sh" "$here/drive_window.py" "$session/"
+chmod 755 "$session/user_session.sh"
+chmod 644 "$session/drive_window.py"
+
 status=0
 runuser -u "$user" -- env -i HOME="$home" USER="$user" LOGNAME="$user" PATH=/usr/bin:/bin \
-  LANG=zh_TW.UTF-8 XDG_RUNTIME_DIR="$work/runtime" "$here/user_session.sh" "$out" || status=$?
+  LANG=zh_TW.UTF-8 XDG_RUNTIME_DIR="$work/runtime" "$session/user_session.sh" "$out" || status=$?
 cat "$out/driver.log" >&2 || true
 [ $status -eq 0 ] || fail "the session as $user failed ($status)" "$out/program.log" "$out/at-spi.log" "$out/xvfb.log"
 
