@@ -6,6 +6,7 @@
 
 #include <AppTexts.h>
 #include <ChineseLocale.h>
+#include <QuitSignals.h>
 #include <WideText.h>
 
 #include <commctrl.h>
@@ -14,6 +15,9 @@
 namespace {
 
 constexpr UINT_PTR kRepaintTimer = 99;
+// How often the console's Ctrl-C and close are looked for (packfetch.com).
+constexpr UINT_PTR kQuitCheckTimer = 98;
+constexpr UINT kQuitCheckMs = 100;
 constexpr UINT kInactiveRepaintMs = 1000;
 
 constexpr COLORREF kBarBackground = RGB(73, 73, 73);
@@ -103,7 +107,7 @@ INT_PTR CPackFetchDlg::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         OnActivate(wParam);
         return FALSE;
     case WM_TIMER:
-        OnTimer();
+        OnTimer(wParam);
         return TRUE;
     default:
         return FALSE;
@@ -152,6 +156,7 @@ BOOL CPackFetchDlg::OnInitDialog()
     LoadStringW(GetModuleHandleW(nullptr), IDS_TITLE, title, 64);
     SetWindowTextW(m_hWnd, title);
     SingleWindow::Mark(m_hWnd);
+    SetTimer(m_hWnd, kQuitCheckTimer, kQuitCheckMs, nullptr);
     return TRUE; // the first focus goes to the start button
 }
 
@@ -166,8 +171,15 @@ void CPackFetchDlg::OnActivate(WPARAM wParam)
     PumpMessage();
 }
 
-void CPackFetchDlg::OnTimer()
+void CPackFetchDlg::OnTimer(WPARAM timer)
 {
+    // The console's Ctrl-C or close closes the window as its close box does:
+    // the engine saves first.
+    if (timer == kQuitCheckTimer) {
+        if (TakeQuitRequest())
+            PostMessageW(m_hWnd, WM_CLOSE, 0, 0);
+        return;
+    }
     InvalidateRect(m_progress.Handle(), nullptr, TRUE);
 }
 

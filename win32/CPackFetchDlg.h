@@ -55,7 +55,7 @@ private:
 
     BOOL OnInitDialog();
     void OnActivate(WPARAM wParam);
-    void OnTimer();
+    void OnTimer(WPARAM timer);
     INT_PTR OnCtlColor(HDC dc, HWND control);
     bool OnPaint();
 

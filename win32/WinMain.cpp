@@ -6,6 +6,7 @@
 #include <EmbeddedTorrent.h>
 #include <ExecutableFolder.h>
 #include <Headless.h>
+#include <QuitSignals.h>
 #include <WideText.h>
 
 #include <windows.h>
@@ -71,6 +72,8 @@ int RunProgram()
     const SingleWindow singleWindow;
     if (singleWindow.HandedOver())
         return 0;
+    // In a console (packfetch.com), Ctrl-C and closing it close the window.
+    InstallQuitSignals();
     const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
     InitCommonControlsEx(&controls);
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); // the folder chooser and the shell need it

@@ -7,7 +7,8 @@
 #     goes on without a full check to the demo payload's SHA-1;
 #  2. the window on a real X server (Xvfb), driven with xdotool: the title, a
 #     click on "開始", the question answered "否" with N, the seeding title, a
-#     second start that leaves one window, the close box.
+#     second start that leaves one window, the close box;
+#  3. the console program's window, closed by Ctrl-C mid-download.
 # Run it inside a private network namespace (scripts/test-windows.sh does):
 # wineserver, which opens the program's sockets, starts in here too.
 # DIST is what scripts/build-windows.sh wrote: windows/packfetch.exe and .com,
@@ -149,28 +150,33 @@ title_of() { xdotool getwindowname "$1" 2> /dev/null; }
 shot() { [ -z "${SCREENSHOTS:-}" ] || import -window root "$SCREENSHOTS/$1.png"; }
 folder_browser_opened() { ps -eo args | grep -i "explorer" | grep -q "download2"; }
 
-mkdir "$work/download2"
-wine "$work/packfetch.exe" --save-path "$(winepath -w "$work/download2")" > "$work/out" 2> "$work/err" < /dev/null &
-pid=$!
-wait_for 60 "the window" window_named "^Lumo_Downloader$"
-window=$(window_named "^Lumo_Downloader$")
-shot windows-start
-
-# Where things are: the window's size without its frame gives the scale of
-# the dialog's units (343 x 162), so the start button (280, 148, 63 x 14) is
-# found as a person finds it, whatever the font makes of the units.
-eval "$(xdotool getwindowgeometry --shell "$window")"
+# Opens the window of PROGRAM saving into FOLDER, clicks "開始" and waits until
+# the download shows its progress; sets $pid, $window and the window's size.
+start_in_window() { # PROGRAM FOLDER
+  wine "$1" --save-path "$(winepath -w "$2")" > "$work/out" 2> "$work/err" < /dev/null &
+  pid=$!
+  wait_for 60 "the window" window_named "^Lumo_Downloader$"
+  window=$(window_named "^Lumo_Downloader$")
+  shot windows-start
+  # Where things are: the window's size without its frame gives the scale of
+  # the dialog's units (343 x 162), so the start button (280, 148, 63 x 14) is
+  # found as a person finds it, whatever the font makes of the units.
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  x=$((WIDTH * (280 + 63 / 2) / 343))
+  y=$((caption + (HEIGHT - caption) * (148 + 7) / 162))
+  # A click that comes while the window is still settling is lost, as it would
+  # be for a person, who then clicks again.
+  for attempt in 1 2 3; do
+    xdotool mousemove --window "$window" $x $y click 1
+    ! within 5 title_changed || break
+  done
+  wait_for 60 "the progress in the title" sh -c 'xdotool getwindowname "$0" | grep -q "^進度:[1-9]"' "$window"
+}
 caption=22
-x=$((WIDTH * (280 + 63 / 2) / 343))
-y=$((caption + (HEIGHT - caption) * (148 + 7) / 162))
-# A click that comes while the window is still settling is lost, as it would
-# be for a person, who then clicks again.
 title_changed() { [ "$(title_of "$window")" != "Lumo_Downloader" ]; }
-for attempt in 1 2 3; do
-  xdotool mousemove --window "$window" $x $y click 1
-  ! within 5 title_changed || break
-done
-wait_for 60 "the progress in the title" sh -c 'xdotool getwindowname "$0" | grep -q "^進度:[1-9]"' "$window"
+
+mkdir "$work/download2"
+start_in_window "$work/packfetch.exe" "$work/download2"
 shot windows-downloading
 
 wait_for 120 "the completion's question" window_named "^下載完成$"
@@ -199,3 +205,17 @@ for file in "$resume" "$state"; do
   [ -s "$work/download2/$file" ] || fail "window: $file was not saved on the way out"
 done
 echo "window: started, answered no with N, seeded, a second start left one window, closed with the close box; state saved"
+
+# --- 3. The console program's window ------------------------------------------
+# Ctrl-C in its console (SIGINT, which Wine turns into it) closes the window as
+# the close box does, mid-download: the progress is saved.
+mkdir "$work/download3"
+start_in_window "$work/packfetch.com" "$work/download3"
+kill -INT $pid
+wait_for 60 "the program to end" sh -c '! kill -0 "$0" 2> /dev/null' $pid
+wait_for_exit $pid
+[ $status = 0 ] || fail "console window: the program exited with $status" "$work/err"
+for file in "$resume" "$state"; do
+  [ -s "$work/download3/$file" ] || fail "console window: $file was not saved on Ctrl-C"
+done
+echo "console window: Ctrl-C mid-download closed the window; state saved"
