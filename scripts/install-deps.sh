@@ -1,24 +1,33 @@
 #!/bin/sh
 # Brings a Debian 12 machine to a state that builds, tests and runs PackFetch.
-# With --windows: what the Windows build and its tests under Wine need instead.
-# Idempotent: a second run installs nothing.
+# With --build: only what building the program and its Debian package needs
+# (no test swarm, no other BitTorrent programs). With --windows: what the
+# Windows build and its tests under Wine need instead. Idempotent: a second
+# run installs nothing.
 set -eu
 
 windows_packages="g++-mingw-w64-x86-64-posix wine wine64 fonts-wine fonts-noto-cjk dpkg-dev
   libboost-dev cmake ninja-build imagemagick zip nsis xvfb xdotool x11-utils
   libgtest-dev opentracker aria2 curl openssl iproute2 util-linux procps python3"
 
-packages="build-essential cmake ninja-build pkg-config
-  libtorrent-rasterbar-dev libboost-dev libgtest-dev libgmock-dev qt6-base-dev
+build_packages="build-essential cmake ninja-build pkg-config
+  libtorrent-rasterbar-dev libboost-dev qt6-base-dev file"
+
+# The tests, the demo and the benchmarks: GoogleTest, the local swarm, other
+# BitTorrent programs, the sanitizers' runtime, the desktop session the
+# installed program is used in, and Debian's checks of the package.
+test_packages="libgtest-dev libgmock-dev
   opentracker aria2 ctorrent mktorrent openssl curl iproute2 util-linux locales fonts-noto-cjk
   clang libclang-rt-14-dev transmission-daemon transmission-cli qbittorrent-nox
   time python3 python3-libtorrent nginx-light gnuplot-nox strace
-  qt6-translations-l10n file lintian desktop-file-utils appstream
+  qt6-translations-l10n lintian desktop-file-utils appstream
   xvfb dbus dbus-bin at-spi2-core python3-pyatspi python3-xlib procps passwd"
 
-if [ "${1:-}" = --windows ]; then
-  packages=$windows_packages
-fi
+case "${1:-}" in
+  --windows) packages=$windows_packages ;;
+  --build) packages=$build_packages ;;
+  *) packages="$build_packages $test_packages" ;;
+esac
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
@@ -40,7 +49,7 @@ if [ -n "$missing" ]; then
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing
 fi
 
-[ "$packages" != "$windows_packages" ] || exit 0
+[ -z "${1:-}" ] || exit 0
 
 # The log's time stamps use the Traditional Chinese locale; the tests also
 # run the status line under a German one, which writes a decimal comma.

@@ -5,7 +5,7 @@
 # CMake's configure step, e.g. -DPACKFETCH_TORRENT=FILE. Prints the package's path.
 set -eu
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh --build
 build_dir=${PACKFETCH_PACKAGE_BUILD_DIR:-build-package}
 
 # The flags a Debian package is built with, every hardening option on.

@@ -18,4 +18,4 @@ PACKFETCH_BUILD_DIR=build-tsan PACKFETCH_BUILD_TARGET="session_tests headless_te
   scripts/build.sh -DPACKFETCH_WERROR=ON -DPACKFETCH_SANITIZE=thread
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/sanitizers/tsan.supp \
   scripts/in-private-network.sh ctest --test-dir build-tsan --output-on-failure --timeout 900 \
-  -R "^(EngineRun|SessionConfiguration|Program|AnswerToTheQuestion/CompletedDownload|BuiltIn/OtherTorrentKinds|SaveFolder/StorageFaults)\\."
+  -R "^(EngineRun|ResumeTrust|SessionConfiguration|Program|AnswerToTheQuestion/CompletedDownload|BuiltIn/OtherTorrentKinds|SaveFolder/StorageFaults)\\."

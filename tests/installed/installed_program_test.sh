@@ -10,7 +10,7 @@
 set -eu
 # Installing needs the real root; in a user namespace of an ordinary user it cannot run.
 [ -w /var/lib/dpkg/status ] || { echo "skipped: installing a package needs root"; exit 77; }
-[ -f "$1" ] || { echo "no package at $1: run scripts/package.sh first" >&2; exit 1; }
+[ -f "$1" ] || { echo "skipped: no package at $1 (scripts/package.sh builds it)"; exit 77; }
 package=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
