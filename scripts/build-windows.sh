@@ -1,8 +1,9 @@
 #!/bin/sh
 # Cross-builds the Windows program on Debian 12: installs the MinGW-w64
 # toolchain and Wine, builds libtorrent-rasterbar from Debian's own source
-# package as a static library (once; it is kept in build-windows/root), then
-# the program. Extra arguments go to the program's CMake configure step, e.g.
+# package as a static library (once per libtorrent and compiler version; it is
+# kept outside the checkout, in ~/.cache/packfetch or $PACKFETCH_CACHE, and
+# build-windows/root points to it), then the program. Extra arguments go to the program's CMake configure step, e.g.
 # -DPACKFETCH_TORRENT=FILE. Writes dist/windows/packfetch.exe (the window) and
 # packfetch.com (the same program for the console), which need no DLL beyond
 # Windows' own, dist/packfetch-<version>-win64.zip holding both, and the
@@ -11,13 +12,21 @@ set -eu
 cd "$(dirname "$0")/.."
 top=$(pwd)
 work=$top/build-windows
-root=$work/root
-export PACKFETCH_WINDOWS_ROOT="$root"
 toolchain=$top/packaging/windows/mingw-w64.cmake
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
 scripts/install-deps.sh --windows
+
+# The cross-built libraries are kept outside the checkout, so that every
+# clone on the machine (and CI's) shares them; another libtorrent or another
+# compiler gets libraries of its own.
+version_of() { apt-cache policy "$1" | sed -n 's/^ *Candidate: //p' | tr ':' '_'; }
+cache=${PACKFETCH_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/packfetch}
+root=$cache/windows-libtorrent-$(version_of libtorrent-rasterbar-dev)-mingw-$(version_of g++-mingw-w64-x86-64-posix)
+mkdir -p "$work"
+ln -sfn "$root" "$work/root"
+export PACKFETCH_WINDOWS_ROOT="$root"
 
 # Boost is header-only for libtorrent: a link to the build machine's headers,
 # alone in the cross root, so that none of the machine's other headers are seen.
