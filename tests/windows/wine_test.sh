@@ -196,14 +196,20 @@ timeout 60 wine "$work/packfetch.exe" > "$work/second.out" 2>&1 < /dev/null || s
 windows=$(xdotool search --onlyvisible --name "上傳:|^Lumo_Downloader$" 2> /dev/null | wc -l)
 [ "$windows" = 1 ] || fail "second start: $windows windows are open"
 
+# Waits for the program ($pid) to end, then checks that it ended well and
+# left its resume and state files in FOLDER.
+ends_with_state_saved() { # WHAT FOLDER
+  wait_for 60 "the program to end" sh -c '! kill -0 "$0" 2> /dev/null' $pid
+  wait_for_exit $pid
+  [ $status = 0 ] || fail "$1: the program exited with $status" "$work/err"
+  for file in "$resume" "$state"; do
+    [ -s "$2/$file" ] || fail "$1: $file was not saved on the way out"
+  done
+}
+
 # The close box, at the right end of the title bar.
 xdotool mousemove --window "$window" $((WIDTH - 15)) $((caption / 2)) click 1
-wait_for 60 "the program to end" sh -c '! kill -0 "$0" 2> /dev/null' $pid
-wait_for_exit $pid
-[ $status = 0 ] || fail "window: the program exited with $status" "$work/err"
-for file in "$resume" "$state"; do
-  [ -s "$work/download2/$file" ] || fail "window: $file was not saved on the way out"
-done
+ends_with_state_saved window "$work/download2"
 echo "window: started, answered no with N, seeded, a second start left one window, closed with the close box; state saved"
 
 # --- 3. The console program's window ------------------------------------------
@@ -212,10 +218,5 @@ echo "window: started, answered no with N, seeded, a second start left one windo
 mkdir "$work/download3"
 start_in_window "$work/packfetch.com" "$work/download3"
 kill -INT $pid
-wait_for 60 "the program to end" sh -c '! kill -0 "$0" 2> /dev/null' $pid
-wait_for_exit $pid
-[ $status = 0 ] || fail "console window: the program exited with $status" "$work/err"
-for file in "$resume" "$state"; do
-  [ -s "$work/download3/$file" ] || fail "console window: $file was not saved on Ctrl-C"
-done
+ends_with_state_saved "console window" "$work/download3"
 echo "console window: Ctrl-C mid-download closed the window; state saved"
