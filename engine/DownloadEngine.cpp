@@ -16,6 +16,16 @@
 namespace {
 
 constexpr auto kPassInterval = std::chrono::milliseconds(100);
+// How long the way out waits for the resume data: a slow disk may hold up the
+// answer, and the close of the window may wait that long.
+constexpr auto kResumeDataWait = std::chrono::seconds(30);
+
+// Clears a pointer when it goes out of scope, however the scope is left.
+template <class T>
+struct ClearedOnExit {
+    T*& pointer;
+    ~ClearedOnExit() { pointer = nullptr; }
+};
 
 bool KeepsPolling(BtState state)
 {
@@ -64,6 +74,9 @@ void DownloadEngine::RunDownload()
         if (!handle)
             return;
         started = true;
+        const ActiveRun run{session, *handle, alerts, SessionStatePath};
+        m_run = &run;
+        const ClearedOnExit<const ActiveRun> runEnds{m_run};
         // A close that arrived while starting up is kept, so that it ends the run.
         if (m_host.m_state != bt_quit)
             m_host.m_state = bt_running;
@@ -72,12 +85,21 @@ void DownloadEngine::RunDownload()
         // does, so that the pieces and the session state are kept.
         if (!Guarded([&] { PollLoop(session, *handle, alerts); }))
             m_host.m_state = bt_quit;
-        ShutDownEngine(session, *handle, SessionStatePath, alerts);
+        ShutDownEngine(run, kResumeDataWait);
     });
     if (started)
         m_host.m_state = bt_finish;
     else if (!m_failure.empty())
         FailStart(m_failure);
+}
+
+bool DownloadEngine::SaveBeforeProcessEnd(std::chrono::milliseconds wait)
+{
+    if (m_run == nullptr)
+        return false;
+    m_host.m_state = bt_quit;
+    ShutDownEngine(*m_run, wait);
+    return true;
 }
 
 bool DownloadEngine::Guarded(const std::function<void()>& phase)

@@ -42,10 +42,26 @@ public:
     // failures and corrupt data reach the engine log.
     void HandleAlert(const lt::alert* alert);
 
+    // Saves what the way out saves (the resume data, then the session state)
+    // from inside one of the host's calls, when the process is about to end
+    // without the run reaching its way out: the user's session ends. Waits at
+    // most `wait` for libtorrent's answer. The interrupted pass may hold
+    // alerts this frees: the host ends the process instead of returning to a
+    // pass that was handling alerts. False when no download runs.
+    bool SaveBeforeProcessEnd(std::chrono::milliseconds wait);
+
     // How often resume data is saved while the torrent downloads (when it changed).
     void SetResumeSaveInterval(std::chrono::seconds interval) { m_resumeSaveInterval = interval; }
 
 private:
+    // What the way out needs of a run that has added its torrent.
+    struct ActiveRun {
+        lt::session& session;
+        lt::torrent_handle handle;
+        AlertQueue& alerts;
+        std::string sessionStatePath;
+    };
+
     // Runs one phase of the run; an exception it raises is logged and makes
     // the run a failure. False when it raised one.
     bool Guarded(const std::function<void()>& phase);
@@ -59,9 +75,8 @@ private:
     bool UpdateStatus(const lt::torrent_handle& handle);
     void CompleteDownload(const lt::torrent_handle& handle);
     void LogTrouble(const lt::alert* alert);
-    void ShutDownEngine(lt::session& session, const lt::torrent_handle& handle, const std::string& SessionStatePath,
-                        AlertQueue& alerts);
-    void SaveResumeData(const lt::torrent_handle& handle, AlertQueue& alerts);
+    void ShutDownEngine(const ActiveRun& run, std::chrono::milliseconds resumeDataWait);
+    void SaveResumeData(const lt::torrent_handle& handle, AlertQueue& alerts, std::chrono::milliseconds wait);
     void SaveResumeDataWhenDue(const lt::torrent_handle& handle);
     void RequestResumeData(const lt::torrent_handle& handle);
     void NoteCheckDone(const lt::torrent_handle& handle);
@@ -90,4 +105,5 @@ private:
     int m_flushesAwaited = 0; // flushes of the payload asked for and not yet answered
     ResumeWriter m_resumeWriter;
     bool m_resumeSaveFailed = false; // the next periodic save tries again
+    const ActiveRun* m_run = nullptr; // while the torrent is in the session
 };

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr auto kResumeDataWait = std::chrono::seconds(30);
-
 // The answer to this torrent's resume-data request, saved or failed.
 bool AnswersResumeRequest(const lt::alert* alert, const lt::torrent_handle& handle)
 {
@@ -34,24 +32,25 @@ bool IsFlushOf(const lt::alert* alert, const lt::torrent_handle& handle)
 
 } // namespace
 
-void DownloadEngine::ShutDownEngine(lt::session& session, const lt::torrent_handle& handle,
-                                    const std::string& SessionStatePath, AlertQueue& alerts)
+void DownloadEngine::ShutDownEngine(const ActiveRun& run, std::chrono::milliseconds resumeDataWait)
 {
-    session.pause();
+    run.session.pause();
     if (m_host.m_state == bt_quit)
-        SaveResumeData(handle, alerts);
+        SaveResumeData(run.handle, run.alerts, resumeDataWait);
     FinishResumeWrite();
 
     m_host.AppendEngineLogA("saving session state.................(530)");
-    SaveStateFile(SessionStatePath, lt::write_session_params_buf(session.session_state(), lt::save_state_flags_t::all()));
+    SaveStateFile(run.sessionStatePath,
+                  lt::write_session_params_buf(run.session.session_state(), lt::save_state_flags_t::all()));
     m_host.AppendEngineLogA("closing session.................(540)");
 }
 
 // Asks for the torrent's resume data and writes it to the resume file once the
 // payload is on the disk. Pausing queues alerts of its own (tracker announces,
 // state changes) ahead of the answer, so those are passed over until the
-// answer and the flush come or 30 s are up.
-void DownloadEngine::SaveResumeData(const lt::torrent_handle& handle, AlertQueue& alerts)
+// answer and the flush come or `wait` is up.
+void DownloadEngine::SaveResumeData(const lt::torrent_handle& handle, AlertQueue& alerts,
+                                    std::chrono::milliseconds wait)
 {
     // A close right after the start: the torrent has not yet checked what it
     // was given, and the resume file still holds everything there is to save.
@@ -63,7 +62,7 @@ void DownloadEngine::SaveResumeData(const lt::torrent_handle& handle, AlertQueue
     RequestResumeData(handle);
     m_host.AppendEngineLogA("waiting for resume data!!.................(500)");
 
-    const auto deadline = std::chrono::steady_clock::now() + kResumeDataWait;
+    const auto deadline = std::chrono::steady_clock::now() + wait;
     const lt::alert* answer = nullptr;
     while (true) {
         const auto left = std::max(deadline - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration{});

@@ -12,6 +12,9 @@ namespace {
 
 // The close waits a moment, so that the engine sees bt_quit at its next pass.
 constexpr auto kCloseDelay = std::chrono::milliseconds(200);
+// How long the end of the user's session waits for the resume data: Windows
+// shows its "waiting for programs" screen after five seconds.
+constexpr auto kSessionEndResumeWait = std::chrono::seconds(4);
 
 } // namespace
 
@@ -105,6 +108,12 @@ void DownloadController::RequestQuit()
     m_window.CloseLater();
 }
 
+bool DownloadController::OnSessionEnd()
+{
+    m_bSessionEnding = true;
+    return m_engine.SaveBeforeProcessEnd(kSessionEndResumeWait);
+}
+
 void DownloadController::ShowStatus(StatusReport report)
 {
     using Kind = DownloadWindow::ProgressKind;
@@ -135,7 +144,8 @@ void DownloadController::AppendLine(bool gate, DownloadWindow::LogPane pane, con
 
 void DownloadController::PumpMessage()
 {
-    m_window.PumpMessage();
+    if (!m_bSessionEnding)
+        m_window.PumpMessage();
 }
 
 void DownloadController::Rest(std::chrono::milliseconds interval)

@@ -37,6 +37,12 @@ public:
     void OnClose();
     // Closes the window the way the close box does, a moment later.
     void RequestQuit();
+    // The user's session ends (log-off, shutdown) and the system ends the
+    // process soon after: saves what the close box would, at once, from
+    // inside the current event, answering no other event meanwhile. The
+    // window then ends the process. False when no download ran and nothing
+    // needed saving.
+    bool OnSessionEnd();
 
     // True while the start command runs the engine (RunDownload is on the stack).
     bool EngineRunning() const { return m_bEngineActive; }
@@ -63,5 +69,6 @@ private:
     bool m_bEngineLog = false;
     bool m_bAlertLog = false;
     bool m_bEngineActive = false; // RunDownload is on the stack
+    bool m_bSessionEnding = false; // saving before the system ends the process
     DownloadEngine m_engine;
 };

@@ -1,6 +1,6 @@
 // What both windows do alike, tested once: the controller driven through a
 // scripted window that records what it is asked to show.
-#include "support/PrivateNetworkTest.h"
+#include "support/EngineRun.h"
 
 #include <AppTexts.h>
 #include <DownloadController.h>
@@ -33,6 +33,7 @@ public:
 class ScriptedWindow final : public DownloadWindow {
 public:
     std::function<void()> onPump;
+    std::function<void()> onRest;
     std::optional<std::string> folderToChoose;
 
     std::vector<std::string> captions;
@@ -40,10 +41,12 @@ public:
     std::string pathBox;
     std::vector<std::string> engineLog;
     std::vector<ProgressKind> progressKinds;
+    std::vector<float> progress;
     int focusOnPathBox = 0;
     int folderChoosers = 0;
     int dialogEnds = 0;
     int closesLater = 0;
+    int pumps = 0;
 
     void SetStartCaption(std::string_view caption) override { captions.emplace_back(caption); }
     void EnableFolderButton(bool enabled) override { folderButton.push_back(enabled); }
@@ -55,7 +58,11 @@ public:
         ++folderChoosers;
         return folderToChoose;
     }
-    void ShowStatusLine(const StatusReport&, ProgressKind kind) override { progressKinds.push_back(kind); }
+    void ShowStatusLine(const StatusReport& report, ProgressKind kind) override
+    {
+        progressKinds.push_back(kind);
+        progress.push_back(report.progress);
+    }
     void PrependLogLine(LogPane pane, const std::string& line) override
     {
         if (pane == LogPane::Engine)
@@ -64,21 +71,26 @@ public:
     bool AskYesNo(const std::string&, const std::string&) override { return false; }
     void PumpMessage() override
     {
+        ++pumps;
         if (onPump)
             onPump();
     }
-    void Rest(std::chrono::milliseconds) override {}
+    void Rest(std::chrono::milliseconds) override
+    {
+        if (onRest)
+            onRest();
+    }
     void Wake() override {}
     void EndDialog() override { ++dialogEnds; }
     void CloseLater() override { ++closesLater; }
 };
 
-class DownloadControllerTest : public PrivateNetworkTest {
+class DownloadControllerTest : public EngineRun {
 protected:
-    void Open(std::span<const char> torrent = "not a torrent")
+    void Open(std::span<const char> torrent = "not a torrent", const std::string& defaultFolder = "/default/folder")
     {
         m_controller.emplace(m_window, m_settings, torrent);
-        m_controller->OnInitDialog("/default/folder", std::nullopt);
+        m_controller->OnInitDialog(defaultFolder, std::nullopt);
     }
     DownloadController& Controller() { return *m_controller; }
 
@@ -163,6 +175,37 @@ TEST_F(DownloadControllerTest, CloseTellsTheEngineAndEndsTheDialog)
     Controller().OnClose();
     EXPECT_EQ(Controller().m_state, bt_quit);
     EXPECT_EQ(m_window.dialogEnds, 1);
+}
+
+// The end of the user's session mid-download saves, inside the event that
+// tells of it and without answering other events, what the close box saves:
+// the next start goes on from the pieces the resume file holds.
+TEST_F(DownloadControllerTest, TheSessionsEndSavesTheProgressAtOnce)
+{
+    LocalSwarm swarm({.seederUploadLimit = 3 << 20});
+    Open(swarm.TorrentBytes(), SavePath());
+    EXPECT_FALSE(Controller().OnSessionEnd()) << "nothing runs yet";
+
+    bool saved = false;
+    int pumpsDuringSave = -1;
+    std::int64_t resumedPieces = -1;
+    bool stateSaved = false;
+    m_window.onRest = [&] {
+        if (saved || Controller().m_state != bt_running || m_window.progress.empty() || m_window.progress.back() < 20)
+            return;
+        const int pumpsBefore = m_window.pumps;
+        saved = Controller().OnSessionEnd();
+        pumpsDuringSave = m_window.pumps - pumpsBefore;
+        resumedPieces = ResumedPieces(File(swarm.Name() + ".resume"));
+        std::error_code missing;
+        stateSaved = std::filesystem::file_size(File("download.ses_state"), missing) > 0 && !missing;
+    };
+    Controller().OnBnClickedStart();
+
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(pumpsDuringSave, 0);
+    EXPECT_GE(resumedPieces, 24 / 5) << "the 24 one-MiB pieces were at least 20 % done";
+    EXPECT_TRUE(stateSaved);
 }
 
 // What the taskbar or dock shows beside the window: the download's progress
