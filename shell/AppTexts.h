@@ -31,5 +31,9 @@ inline constexpr std::string_view kAlertLogName = "事件記錄";
 // The completion notification's button, for a user busy in another window.
 inline constexpr std::string_view kOpenFolderAction = "打開下載目錄";
 
+// What Windows shows for the window while it holds up the end of the user's
+// session (log-off, shutdown) to save the download's progress.
+inline constexpr std::string_view kSavingForSessionEnd = "正在儲存下載進度......";
+
 // How a storage error ends in the terminal, which has no buttons to retry with.
 inline constexpr std::string_view kRetryByItself = "，每 30 秒自動重試";

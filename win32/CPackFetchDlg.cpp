@@ -1,6 +1,7 @@
 #include "CPackFetchDlg.h"
 
 #include "ChineseFont.h"
+#include "ScaledPicture.h"
 #include "SingleWindow.h"
 #include "resource.h"
 
@@ -19,6 +20,8 @@ constexpr UINT_PTR kRepaintTimer = 99;
 constexpr UINT_PTR kQuitCheckTimer = 98;
 constexpr UINT kQuitCheckMs = 100;
 constexpr UINT kInactiveRepaintMs = 1000;
+// Posted once the dialog has scaled itself to a new monitor's dots per inch.
+constexpr UINT kDpiChangeDone = WM_APP + 1;
 
 constexpr COLORREF kBarBackground = RGB(73, 73, 73);
 constexpr COLORREF kBarGold = RGB(255, 215, 0);
@@ -26,6 +29,8 @@ constexpr COLORREF kPathText = RGB(0, 0, 139);
 constexpr COLORREF kPathBackground = RGB(255, 255, 255);
 
 constexpr int kTemplatePoints = 9;
+// The picture's box in the template's dialog units.
+constexpr RECT kPictureUnits{0, 0, 344, 148};
 
 HICON LoadProgramIcon(int size)
 {
@@ -49,9 +54,9 @@ CPackFetchDlg::CPackFetchDlg(const SettingsStore& settings, std::string defaultS
 CPackFetchDlg::~CPackFetchDlg()
 {
     CloseHandle(m_wake);
-    for (HFONT font : {m_statusFont, m_dialogFont})
-        if (font != nullptr)
-            DeleteObject(font);
+    for (HGDIOBJ object : {HGDIOBJ(m_statusFont), HGDIOBJ(m_dialogFont), HGDIOBJ(m_banner)})
+        if (object != nullptr)
+            DeleteObject(object);
     DestroyIcon(m_hIcon);
     DestroyIcon(m_hSmallIcon);
 }
@@ -109,6 +114,20 @@ INT_PTR CPackFetchDlg::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_TIMER:
         OnTimer(wParam);
         return TRUE;
+    case WM_DPICHANGED:
+        // The dialog manager scales the window and its template's font first.
+        PostMessageW(m_hWnd, kDpiChangeDone, 0, 0);
+        return FALSE;
+    case kDpiChangeDone:
+        ApplyDpi();
+        return TRUE;
+    case WM_QUERYENDSESSION:
+        OnQueryEndSession();
+        SetWindowLongPtrW(m_hWnd, DWLP_MSGRESULT, TRUE);
+        return TRUE;
+    case WM_ENDSESSION:
+        OnEndSession(wParam != FALSE);
+        return TRUE;
     default:
         return FALSE;
     }
@@ -124,17 +143,7 @@ BOOL CPackFetchDlg::OnInitDialog()
     m_btnSaveFolder = GetDlgItem(m_hWnd, IDC_SAVE_FOLDER);
     m_editStatus = GetDlgItem(m_hWnd, IDC_STATUS);
 
-    const HDC screen = GetDC(m_hWnd);
-    const int pixelsPerInch = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(m_hWnd, screen);
-    // Where the template's face is missing, its stand-in; the layout stays in
-    // the template's dialog units.
-    if (ChineseFontFace() != kDesignedFace) {
-        m_dialogFont = CreateChineseFont(-MulDiv(kTemplatePoints, pixelsPerInch, 72));
-        for (HWND control = GetWindow(m_hWnd, GW_CHILD); control != nullptr; control = GetWindow(control, GW_HWNDNEXT))
-            SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(m_dialogFont), FALSE);
-    }
-
+    ApplyDpi();
     SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
     SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hSmallIcon));
     UseChineseTimeFormat();
@@ -142,9 +151,6 @@ BOOL CPackFetchDlg::OnInitDialog()
     SendMessageW(m_editEngineLog, EM_SETLIMITTEXT, 0, 0);
     SendMessageW(m_editAlertLog, EM_SETLIMITTEXT, 0, 0);
     m_controller.OnInitDialog(m_defaultSaveFolder, m_chosenSaveFolder);
-    m_statusFont = CreateFontW(-MulDiv(10, pixelsPerInch, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                               OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, L"Courier");
-    SendMessageW(m_editStatus, WM_SETFONT, reinterpret_cast<WPARAM>(m_statusFont), TRUE);
 
     m_progress.SetRange(0, 100);
     m_progress.SetBgColor(kBarBackground);
@@ -158,6 +164,40 @@ BOOL CPackFetchDlg::OnInitDialog()
     SingleWindow::Mark(m_hWnd);
     SetTimer(m_hWnd, kQuitCheckTimer, kQuitCheckMs, nullptr);
     return TRUE; // the first focus goes to the start button
+}
+
+// The fonts of our own and the picture at the window's dots per inch; the
+// template's dialog units and font scale by themselves.
+void CPackFetchDlg::ApplyDpi()
+{
+    const int dpi = static_cast<int>(GetDpiForWindow(m_hWnd));
+    // Where the template's face is missing, its stand-in.
+    if (ChineseFontFace() != kDesignedFace) {
+        const HFONT dialogBefore = m_dialogFont;
+        m_dialogFont = CreateChineseFont(-MulDiv(kTemplatePoints, dpi, 72));
+        for (HWND control = GetWindow(m_hWnd, GW_CHILD); control != nullptr; control = GetWindow(control, GW_HWNDNEXT))
+            SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(m_dialogFont), TRUE);
+        if (dialogBefore != nullptr)
+            DeleteObject(dialogBefore);
+    }
+    const HFONT statusBefore = m_statusFont;
+    m_statusFont = CreateFontW(-MulDiv(10, dpi, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                               OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, L"Courier");
+    SendMessageW(m_editStatus, WM_SETFONT, reinterpret_cast<WPARAM>(m_statusFont), TRUE);
+    if (statusBefore != nullptr)
+        DeleteObject(statusBefore);
+    // The artwork is drawn for 96 dots per inch, where the dialog shows it as
+    // it is. Elsewhere it covers the box the template gives it, which grows
+    // with the dialog's font rather than exactly with the dots per inch.
+    RECT picture = kPictureUnits;
+    MapDialogRect(m_hWnd, &picture);
+    const SIZE box = dpi == USER_DEFAULT_SCREEN_DPI ? SIZE{} : SIZE{picture.right, picture.bottom};
+    if (const HBITMAP banner = LoadBitmapCovering(IDB_BANNER, box)) {
+        SendDlgItemMessageW(m_hWnd, IDC_PICTURE, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(banner));
+        if (m_banner != nullptr)
+            DeleteObject(m_banner);
+        m_banner = banner;
+    }
 }
 
 // While the window is inactive a timer repaints the bar every second, so the
@@ -181,6 +221,24 @@ void CPackFetchDlg::OnTimer(WPARAM timer)
         return;
     }
     InvalidateRect(m_progress.Handle(), nullptr, TRUE);
+}
+
+// The user logs off or shuts down. The end of the session may go on: while a
+// download runs, Windows is told what holds it up.
+void CPackFetchDlg::OnQueryEndSession()
+{
+    if (m_controller.EngineRunning())
+        ShutdownBlockReasonCreate(m_hWnd, Widen(kSavingForSessionEnd).c_str());
+}
+
+// Windows ends the process soon after this returns, without a WM_QUIT: the
+// progress is saved here, and the process ends itself once it is, since the
+// engine's loop this interrupted cannot go on.
+void CPackFetchDlg::OnEndSession(bool ending)
+{
+    if (ending && m_controller.OnSessionEnd())
+        ExitProcess(0);
+    ShutdownBlockReasonDestroy(m_hWnd);
 }
 
 INT_PTR CPackFetchDlg::OnCtlColor(HDC dc, HWND control)

@@ -54,8 +54,11 @@ private:
     INT_PTR HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
     BOOL OnInitDialog();
+    void ApplyDpi();
     void OnActivate(WPARAM wParam);
     void OnTimer(WPARAM timer);
+    void OnQueryEndSession();
+    void OnEndSession(bool ending);
     INT_PTR OnCtlColor(HDC dc, HWND control);
     bool OnPaint();
 
@@ -79,5 +82,6 @@ private:
     HWND m_editStatus = nullptr;
     HFONT m_statusFont = nullptr;
     HFONT m_dialogFont = nullptr; // stands in for the template's face where it is missing
+    HBITMAP m_banner = nullptr;   // the picture at the window's dots per inch
     HANDLE m_wake;                // ends the engine's rest; set on libtorrent's thread
 };

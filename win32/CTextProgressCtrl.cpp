@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr int kTextHeight = 17; // pixels per character cell
+constexpr int kTextHeight = 17; // pixels per character cell at 96 dots per inch
 
 // Paints `text` centred in `whole`, clipped to `part`, in `colour`.
 void DrawTextPart(HDC dc, const std::wstring& text, const RECT& whole, const RECT& part, COLORREF colour)
@@ -18,6 +18,22 @@ void DrawTextPart(HDC dc, const std::wstring& text, const RECT& whole, const REC
     RECT box = whole;
     DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     RestoreDC(dc, saved);
+}
+
+// Every pixel of the bar is ours: without its theme it also has no glow
+// animation, whose timer would repaint it several times a second while nothing
+// changes. The theme library is looked for in the system's folder alone, like
+// every library loaded after the start.
+void RemoveTheme(HWND control)
+{
+    const HMODULE themes = LoadLibraryExW(L"uxtheme.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (themes == nullptr)
+        return;
+    using SetWindowThemeFunction = HRESULT(WINAPI*)(HWND, LPCWSTR, LPCWSTR);
+    if (const auto setWindowTheme =
+            reinterpret_cast<SetWindowThemeFunction>(reinterpret_cast<void*>(GetProcAddress(themes, "SetWindowTheme"))))
+        setWindowTheme(control, L"", L"");
+    FreeLibrary(themes);
 }
 
 } // namespace
@@ -39,6 +55,7 @@ CTextProgressCtrl::~CTextProgressCtrl()
 void CTextProgressCtrl::Attach(HWND control)
 {
     m_hWnd = control;
+    RemoveTheme(control);
     SetWindowSubclass(control, WindowProc, 0, reinterpret_cast<DWORD_PTR>(this));
 }
 
@@ -104,7 +121,8 @@ void CTextProgressCtrl::OnPaint()
             // The same text twice, each time clipped to one part, so every
             // letter changes colour exactly at the edge.
             SetBkMode(dc, TRANSPARENT);
-            const HFONT font = CreateChineseFont(kTextHeight);
+            const HFONT font = CreateChineseFont(
+                MulDiv(kTextHeight, static_cast<int>(GetDpiForWindow(m_hWnd)), USER_DEFAULT_SCREEN_DPI));
             const HGDIOBJ previousFont = SelectObject(dc, font);
             DrawTextPart(dc, m_strText, whole, done, m_crBarText);
             DrawTextPart(dc, m_strText, whole, remainder, m_crBgText);
