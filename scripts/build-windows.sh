@@ -1,9 +1,10 @@
 #!/bin/sh
 # Cross-builds the Windows program on Debian 12: installs the MinGW-w64
-# toolchain and Wine, builds libtorrent-rasterbar from Debian's own source
-# package as a static library (once per libtorrent and compiler version; it is
-# kept outside the checkout, in ~/.cache/packfetch or $PACKFETCH_CACHE, and
-# build-windows/root points to it), then the program. Extra arguments go to the program's CMake configure step, e.g.
+# toolchain and Wine, builds OpenSSL and libtorrent-rasterbar from Debian's own
+# source packages as static libraries (once per version of each and of the
+# compiler; they are kept outside the checkout, in ~/.cache/packfetch or
+# $PACKFETCH_CACHE, and build-windows/root points to them), then the program.
+# Extra arguments go to the program's CMake configure step, e.g.
 # -DPACKFETCH_TORRENT=FILE. Writes dist/windows/packfetch.exe (the window) and
 # packfetch.com (the same program for the console), which need no DLL beyond
 # Windows' own, dist/packfetch-<version>-win64.zip holding both, and the
@@ -19,11 +20,11 @@ as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 scripts/install-deps.sh --windows
 
 # The cross-built libraries are kept outside the checkout, so that every
-# clone on the machine (and CI's) shares them; another libtorrent or another
+# clone on the machine (and CI's) shares them; another libtorrent, OpenSSL or
 # compiler gets libraries of its own.
 version_of() { apt-cache policy "$1" | sed -n 's/^ *Candidate: //p' | tr ':' '_'; }
 cache=${PACKFETCH_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/packfetch}
-root=$cache/windows-libtorrent-$(version_of libtorrent-rasterbar-dev)-mingw-$(version_of g++-mingw-w64-x86-64-posix)
+root=$cache/windows-libtorrent-$(version_of libtorrent-rasterbar-dev)-openssl-$(version_of libssl-dev)-mingw-$(version_of g++-mingw-w64-x86-64-posix)
 mkdir -p "$work"
 ln -sfn "$root" "$work/root"
 export PACKFETCH_WINDOWS_ROOT="$root"
@@ -33,10 +34,12 @@ export PACKFETCH_WINDOWS_ROOT="$root"
 mkdir -p "$root/include"
 [ -e "$root/include/boost" ] || ln -s /usr/include/boost "$root/include/boost"
 
-if [ ! -e "$root/lib/libtorrent-rasterbar.a" ]; then
-  # Debian's source of the very libtorrent the Linux build uses, through a
-  # source entry for the archive the machine already installs from.
-  if ! apt-get source --print-uris libtorrent-rasterbar > /dev/null 2>&1; then
+# Debian's source of a package, through a source entry for the archive the
+# machine already installs from. Where a mirror lacks the newest source (the
+# security archive's, at times), the newest one it has is taken.
+fetch_source() {
+  package=$1
+  if ! apt-get source --print-uris "$package" > /dev/null 2>&1; then
     entry=/etc/apt/sources.list.d/packfetch-sources.sources
     if [ -e /etc/apt/sources.list.d/debian.sources ]; then
       sed 's/^Types:.*/Types: deb-src/' /etc/apt/sources.list.d/debian.sources | as_root tee "$entry" > /dev/null
@@ -45,20 +48,48 @@ if [ ! -e "$root/lib/libtorrent-rasterbar.a" ]; then
     fi
     as_root apt-get update -q
   fi
+  rm -rf "$work/src/$package"
+  mkdir -p "$work/src/$package"
+  for version in $(apt-cache showsrc "$package" | sed -n 's/^Version: //p' | sort -r -V | uniq); do
+    if (cd "$work/src/$package" && apt-get source -q "$package=$version" > /dev/null 2>&1); then
+      echo "$package $version: Debian's source" >&2
+      find "$work/src/$package" -mindepth 1 -maxdepth 1 -type d | head -n 1
+      return
+    fi
+    rm -rf "$work/src/$package" && mkdir -p "$work/src/$package"
+  done
+  echo "build-windows: no source of $package could be fetched" >&2
+  exit 1
+}
+
+# OpenSSL for https trackers and web seeds. It loads no configuration file,
+# engine or module at run time: on Windows the folders it would look in can be
+# made by any user.
+if [ ! -e "$root/lib/libssl.a" ]; then
   started=$(date +%s)
-  rm -rf "$work/src"
-  mkdir -p "$work/src"
-  (cd "$work/src" && apt-get source -q libtorrent-rasterbar)
-  source_dir=$(find "$work/src" -mindepth 1 -maxdepth 1 -type d -name 'libtorrent-rasterbar-*' | head -n 1)
-  # No crypto library of its own: libtorrent then hashes through Windows' API.
+  source_dir=$(fetch_source openssl)
+  (cd "$source_dir" &&
+    ./Configure mingw64 no-shared no-tests no-module no-engine no-legacy no-autoload-config \
+      --cross-compile-prefix=x86_64-w64-mingw32- \
+      --prefix="$root" --libdir=lib "--openssldir=C:/Program Files/Common Files/SSL" > /dev/null &&
+    make -s -j"$(nproc)" build_libs > /dev/null &&
+    make -s install_dev > /dev/null)
+  echo "OpenSSL cross-built in $(($(date +%s) - started)) s"
+fi
+
+if [ ! -e "$root/lib/libtorrent-rasterbar.a" ]; then
+  started=$(date +%s)
+  source_dir=$(fetch_source libtorrent-rasterbar)
   # Its own warnings are its maintainers' matter: kept out of our build's log.
+  # Boost 1.74's asio/awaitable.hpp uses std::exchange without <utility>,
+  # which GCC 12 needs in C++20.
   cmake -S "$source_dir" -B "$work/libtorrent" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$root" \
-    -DCMAKE_CXX_FLAGS=-w \
+    -DCMAKE_CXX_FLAGS="-w -include utility" \
     -DBUILD_SHARED_LIBS=OFF -DCMAKE_CXX_STANDARD=20 \
     -DBoost_INCLUDE_DIR="$root/include" -DBoost_NO_BOOST_CMAKE=ON \
-    -DCMAKE_DISABLE_FIND_PACKAGE_OpenSSL=ON -DCMAKE_DISABLE_FIND_PACKAGE_GnuTLS=ON \
-    -DCMAKE_DISABLE_FIND_PACKAGE_LibGcrypt=ON
+    -DOPENSSL_ROOT_DIR="$root" -DOPENSSL_USE_STATIC_LIBS=ON \
+    -DCMAKE_DISABLE_FIND_PACKAGE_GnuTLS=ON -DCMAKE_DISABLE_FIND_PACKAGE_LibGcrypt=ON
   cmake --build "$work/libtorrent"
   cmake --install "$work/libtorrent" > /dev/null
   echo "libtorrent-rasterbar cross-built in $(($(date +%s) - started)) s"
