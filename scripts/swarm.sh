@@ -1,7 +1,7 @@
 #!/bin/sh
 # The local swarm that serves a torrent on loopback: opentracker (HTTP and UDP
 # on 127.0.0.1:6969), an aria2c seeder on 127.0.0.2 and the web seed (nginx on
-# 127.0.0.1:8008), started and stopped by PID. Run it inside a private network
+# 127.0.0.1:8008, or https on 127.0.0.1:8443), started and stopped by PID. Run it inside a private network
 # namespace (scripts/in-private-network.sh).
 #
 #   swarm.sh start STATE_DIR TORRENT PAYLOAD_DIR   tracker and seeder; returns once the seeder is announced
@@ -9,11 +9,12 @@
 #   swarm.sh wait-for-seed STATE_DIR PID [COUNT]   returns once COUNT seeders (default 1) are announced
 #                                                  (PID: the last seeder, which must live)
 #   swarm.sh webseed STATE_DIR PAYLOAD_DIR         the web seed, serving PAYLOAD_DIR; logs in STATE_DIR/webseed
+#   swarm.sh webseed STATE_DIR PAYLOAD_DIR CERT KEY  the same over https, with CERT (PEM, its chain) and KEY
 #   swarm.sh stop STATE_DIR                        stops whatever of these runs
 set -eu
 
 usage() {
-  echo "usage: $0 start STATE_DIR TORRENT PAYLOAD_DIR | tracker STATE_DIR TORRENT | wait-for-seed STATE_DIR PID [COUNT] | webseed STATE_DIR PAYLOAD_DIR | stop STATE_DIR" >&2
+  echo "usage: $0 start STATE_DIR TORRENT PAYLOAD_DIR | tracker STATE_DIR TORRENT | wait-for-seed STATE_DIR PID [COUNT] | webseed STATE_DIR PAYLOAD_DIR [CERT KEY] | stop STATE_DIR" >&2
   exit 2
 }
 
@@ -77,9 +78,18 @@ start() {
 }
 
 # nginx with a configuration of its own: every file it writes stays in STATE_DIR/webseed.
-webseed() {
+webseed() { # STATE_DIR PAYLOAD_DIR [CERT KEY]
   mkdir -p "$1/webseed"
   state=$(cd "$1/webseed" && pwd)
+  if [ $# -eq 4 ]; then
+    # At level info the error log also names the handshakes a client refused.
+    listen="127.0.0.1:8443 ssl; ssl_certificate $(realpath "$3"); ssl_certificate_key $(realpath "$4");
+    error_log $state/error.log info"
+    url=https://127.0.0.1:8443/
+  else
+    listen=127.0.0.1:8008
+    url=http://127.0.0.1:8008/
+  fi
   cat > "$state/nginx.conf" <<CONF
 daemon off;
 worker_processes 1;
@@ -94,7 +104,7 @@ http {
   uwsgi_temp_path $state/uwsgi;
   scgi_temp_path $state/scgi;
   server {
-    listen 127.0.0.1:8008;
+    listen $listen;
     root $(realpath "$2");
   }
 }
@@ -102,7 +112,7 @@ CONF
   nginx -c "$state/nginx.conf" -p "$state" > "$state/nginx.out" 2>&1 &
   echo $! > "$1/webseed.pid"
   tries=0
-  until curl -s -o /dev/null --max-time 2 http://127.0.0.1:8008/; do
+  until curl -s -k -o /dev/null --max-time 2 "$url"; do
     tries=$((tries + 1))
     [ $tries -le 100 ] || { echo "swarm: the web seed did not come up; see $state" >&2; exit 1; }
     sleep 0.1
@@ -121,7 +131,7 @@ case "${1:-}" in
   start) [ $# -eq 4 ] || usage; start "$2" "$3" "$4" ;;
   tracker) [ $# -eq 3 ] || usage; tracker "$2" "$3" ;;
   wait-for-seed) [ $# -eq 3 ] || [ $# -eq 4 ] || usage; wait_for_seed "$2" "$3" "${4:-1}" ;;
-  webseed) [ $# -eq 3 ] || usage; webseed "$2" "$3" ;;
+  webseed) [ $# -eq 3 ] || [ $# -eq 5 ] || usage; shift; webseed "$@" ;;
   stop) [ $# -eq 2 ] || usage; stop "$2" ;;
   *) usage ;;
 esac

@@ -4,6 +4,23 @@
 set -eu
 cd "$(dirname "$0")/.."
 # The swarm serves the demo torrent, whatever an earlier configure chose.
-scripts/build-windows.sh -DBUILD_TESTING=ON -DPACKFETCH_TORRENT="$PWD/resources/demo/Lumo_Demo_Installer.zip.torrent"
+demo_torrent=$PWD/resources/demo/Lumo_Demo_Installer.zip.torrent
+scripts/build-windows.sh -DBUILD_TESTING=ON -DPACKFETCH_TORRENT="$demo_torrent"
+
+# The console program once more, with the demo torrent's web seed on https
+# (the info-hash stays: the web seeds are outside the torrent's info).
+https_torrent=build-windows/https-demo.torrent
+python3 - "$demo_torrent" "$https_torrent" <<'PY'
+import sys
+torrent = open(sys.argv[1], "rb").read()
+http, https = b"22:http://127.0.0.1:8008/", b"23:https://127.0.0.1:8443/"
+assert torrent.count(http) == 1, "the demo torrent's web seed is not " + http.decode()
+open(sys.argv[2], "wb").write(torrent.replace(http, https))
+PY
+PACKFETCH_WINDOWS_ROOT=$(realpath build-windows/root) cmake -S . -B build-windows/program-https -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE=packaging/windows/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release -DPACKFETCH_WERROR=ON \
+  -DPACKFETCH_TORRENT="$PWD/$https_torrent" > /dev/null
+cmake --build build-windows/program-https --target packfetch_console
+
 scripts/in-private-network.sh tests/windows/wine_test.sh dist \
-  build-windows/program/tests/windows/windows_unit_tests.exe
+  build-windows/program/tests/windows/windows_unit_tests.exe build-windows/program-https/win32/packfetch.com

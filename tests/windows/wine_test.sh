@@ -8,15 +8,29 @@
 #  2. the window on a real X server (Xvfb), driven with xdotool: the title, a
 #     click on "開始", the question answered "否" with N, the seeding title, a
 #     second start that leaves one window, the close box;
-#  3. the console program's window, closed by Ctrl-C mid-download.
+#  3. the console program's window, closed by Ctrl-C mid-download;
+#  4. the user's session ended mid-download: the progress is saved and a
+#     restart goes on from it;
+#  5. a full disk under a Chinese and a German Windows: the reason in the
+#     system's words, readable;
+#  6. an https web seed alone (HTTPS_PROGRAM: the console program with the
+#     demo torrent's web seed on https): a certificate the system's roots do
+#     not vouch for is refused, the test authority's is taken;
+#  7. the window at 144 and 192 dots per inch: the picture scales with it.
 # Run it inside a private network namespace (scripts/test-windows.sh does):
 # wineserver, which opens the program's sockets, starts in here too.
 # DIST is what scripts/build-windows.sh wrote: windows/packfetch.exe and .com,
 # and the installer. With SCREENSHOTS=DIR set, the window's screenshots are kept there.
 set -eu
-[ $# -eq 2 ] || { echo "usage: $0 DIST UNIT_TESTS" >&2; exit 2; }
+[ $# -eq 3 ] || { echo "usage: $0 DIST UNIT_TESTS HTTPS_PROGRAM" >&2; exit 2; }
+# A small disk (part 5) and the test's own certificate authority among the
+# system's trusted roots (part 6), in a mount namespace of this test's own.
+if [ -z "${PACKFETCH_OWN_MOUNTS:-}" ]; then
+  PACKFETCH_OWN_MOUNTS=1 exec unshare -m --propagation private sh "$0" "$@"
+fi
 dist=$(realpath "$1")
 unit_tests=$(realpath "$2")
+https_program=$(realpath "$3")
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 program=$dist/windows/packfetch.exe
 # Slow enough to stop halfway, fast enough for a whole download in seconds.
@@ -26,6 +40,25 @@ export SEEDER_OPTIONS
 cp "$dist/windows/packfetch.exe" "$dist/windows/packfetch.com" "$work/"
 rm -f "$work/packfetch"
 
+# A certificate authority of the test's own, which the system trusts in here:
+# Wine takes its trusted roots from the host's bundle when the prefix is made.
+# The web seed's certificate names 127.0.0.1; a stranger's names it too, but
+# no root vouches for it.
+(
+  cd "$work"
+  new_key() { openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out "$1" 2> /dev/null; }
+  new_key ca.key && new_key webseed.key && new_key stranger.key
+  openssl req -x509 -key ca.key -subj "/CN=PackFetch test authority" -days 2 -out ca.crt
+  openssl req -new -key webseed.key -subj "/CN=127.0.0.1" -out webseed.csr
+  printf 'subjectAltName=IP:127.0.0.1\n' > webseed.ext
+  openssl x509 -req -in webseed.csr -CA ca.crt -CAkey ca.key -CAcreateserial -days 2 \
+    -extfile webseed.ext -out webseed.crt 2> /dev/null
+  openssl req -x509 -key stranger.key -subj "/CN=127.0.0.1" -addext "subjectAltName=IP:127.0.0.1" \
+    -days 2 -out stranger.crt
+  cat /etc/ssl/certs/ca-certificates.crt ca.crt > trusted-roots.crt
+)
+mount --bind "$work/trusted-roots.crt" /etc/ssl/certs/ca-certificates.crt
+
 export WINEPREFIX="$work/wine" WINEDEBUG=-all
 # Wine reads the names of Linux files and the arguments in the locale's encoding.
 export LC_ALL=C.UTF-8
@@ -34,6 +67,7 @@ export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=d"
 xvfb_pid=
 cleanup() {
   wineserver -k 2>/dev/null || true
+  umount -l "$work/small" 2>/dev/null || true
   [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
   "$repo/scripts/swarm.sh" stop "$work/swarm"
   rm -rf "$work"
@@ -67,7 +101,7 @@ wait_for_exit() { # PID
 # The X server comes first: Wine's desktop process, started with the prefix,
 # serves every later window on the display it was given.
 exec 3> "$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 exec 3>&-
 wait_for 30 "the X server" test -s "$work/display"
@@ -133,15 +167,20 @@ done
 ! payload_is_complete_in "$console_folder" || fail "the download was complete before the Ctrl-C: the seeder is too fast"
 echo "console: stopped by Ctrl-C with the resume and state files"
 
-wine "$work/packfetch.com" --headless --verbose --quit-when-done --save-path "$console_download" \
-  > "$work/out" 2> "$work/err" < /dev/null &
-pid=$!
-wait_for_exit $pid
-[ $status = 0 ] || fail "restart: the program exited with $status" "$work/out" "$work/err"
-! grep -q "now state:checking_files" "$work/err" || fail "restart: the payload was checked in full" "$work/err"
-grep -m 1 "^進度:" "$work/out" | grep -q "^進度:[1-9]" || fail "restart: it did not go on where it stopped" "$work/out"
-payload_is_complete_in "$console_folder" || fail "restart: the payload's SHA-1 is not $expected_sha1"
-[ ! -e "$work/download_save.ini" ] || fail "restart: the settings file must be gone after completion"
+# The console program downloads into FOLDER to the end: it must go on from
+# the saved pieces without a full check, to the right SHA-1.
+restart_goes_on() { # WHAT FOLDER
+  wine "$work/packfetch.com" --headless --verbose --quit-when-done --save-path "$(winepath -w "$2")" \
+    > "$work/out" 2> "$work/err" < /dev/null &
+  pid=$!
+  wait_for_exit $pid
+  [ $status = 0 ] || fail "$1: the program exited with $status" "$work/out" "$work/err"
+  ! grep -q "now state:checking_files" "$work/err" || fail "$1: the payload was checked in full" "$work/err"
+  grep -m 1 "^進度:" "$work/out" | grep -q "^進度:[1-9]" || fail "$1: it did not go on where it stopped" "$work/out"
+  payload_is_complete_in "$2" || fail "$1: the payload's SHA-1 is not $expected_sha1"
+  [ ! -e "$work/download_save.ini" ] || fail "$1: the settings file must be gone after completion"
+}
+restart_goes_on restart "$console_folder"
 echo "console: the restart went on without a full check to the right SHA-1"
 
 # --- 2. The window ------------------------------------------------------------
@@ -220,3 +259,96 @@ start_in_window "$work/packfetch.com" "$work/download3"
 kill -INT $pid
 ends_with_state_saved "console window" "$work/download3"
 echo "console window: Ctrl-C mid-download closed the window; state saved"
+
+# --- 4. The end of the user's session -----------------------------------------
+# Logging off mid-download: Wine's `wineboot -e` sends WM_QUERYENDSESSION and
+# WM_ENDSESSION as Windows does, waits for the handlers, then ends the
+# programs. The progress is saved inside the handler.
+mkdir "$work/download4"
+start_in_window "$work/packfetch.exe" "$work/download4"
+session_end_started=$(date +%s%N)
+wine wineboot -e > /dev/null 2>&1
+session_end_ms=$((($(date +%s%N) - session_end_started) / 1000000))
+ends_with_state_saved "session end" "$work/download4"
+! payload_is_complete_in "$work/download4" || fail "the download was complete before the session ended: the seeder is too fast"
+restart_goes_on "after the session end" "$work/download4"
+echo "session end: saved inside the handler (wineboot -e took $session_end_ms ms); the restart went on without a full check"
+
+# --- 5. A full disk in the system's language ---------------------------------
+# A 24 MiB disk: the console program's status line gives the reason as Wine's
+# Chinese and German Windows word it (Wine switches the ANSI code page too).
+mkdir "$work/small"
+mount -t tmpfs -o size=24m tmpfs "$work/small"
+for case in "zh_TW.UTF-8 磁碟已滿" "de_DE.UTF-8 Datenträger voll"; do
+  locale=${case%% *} reason=${case#* }
+  rm -rf "$work/small/download"
+  mkdir "$work/small/download"
+  LC_ALL=$locale wine "$work/packfetch.com" --headless --save-path "$(winepath -w "$work/small/download")" \
+    > "$work/out" 2> "$work/err" < /dev/null &
+  pid=$!
+  wait_for 120 "the full disk's reason under $locale" grep -q "存檔錯誤：$reason" "$work/out"
+  kill -INT $pid
+  wait_for_exit $pid
+  echo "full disk under $locale: $(grep -m 1 -o "存檔錯誤：[^，]*" "$work/out")"
+done
+
+# --- 6. An https web seed -----------------------------------------------------
+# The web seed alone: the swarm's tracker and seeder are gone. Each program
+# runs until it has the payload, or until the web seed's log shows the
+# handshake it refused.
+"$repo/scripts/swarm.sh" stop "$work/swarm"
+cp "$https_program" "$work/packfetch-https.com"
+https_download() { # CERTIFICATE FOLDER
+  "$repo/scripts/swarm.sh" webseed "$work/swarm" "$work/payload" "$work/$1.crt" "$work/$1.key"
+  mkdir "$2"
+  wine "$work/packfetch-https.com" --headless --verbose --quit-when-done --save-path "$(winepath -w "$2")" \
+    > "$work/out" 2> "$work/err" < /dev/null &
+  pid=$!
+}
+https_download stranger "$work/download5a"
+wait_for 60 "the stranger's certificate to be refused" grep -q "SSL_do_handshake() failed" "$work/swarm/webseed/error.log"
+kill -INT $pid
+wait_for_exit $pid
+! grep -q . "$work/swarm/webseed/access.log" || fail "https: the stranger's web seed was asked for data" "$work/swarm/webseed/access.log"
+"$repo/scripts/swarm.sh" stop "$work/swarm"
+
+https_download webseed "$work/download5b"
+wait_for 300 "the download from the https web seed" sh -c '! kill -0 "$0" 2> /dev/null' $pid
+wait_for_exit $pid
+[ $status = 0 ] || fail "https: the program exited with $status" "$work/out" "$work/err"
+payload_is_complete_in "$work/download5b" || fail "https: the payload's SHA-1 is not $expected_sha1" "$work/err"
+echo "https web seed: a stranger's certificate refused; with the test authority's, downloaded to the right SHA-1"
+
+# --- 7. The window at 144 and 192 dots per inch ------------------------------
+# Wine reads the dots per inch when its server starts. The picture must fill
+# the dialog's width as at 96: a point near the right edge of its sky is dark,
+# where an unscaled picture would leave bare light background.
+sky_is_dark_at() { # X Y
+  import -window "$window" "$work/dpi.png" 2> /dev/null &&
+    [ "$(convert "$work/dpi.png" -crop "1x1+$1+$2" -format '%[fx:int(100 * luma)]' info:)" -lt 50 ]
+}
+for dpi in 144 192; do
+  wineserver -k 2> /dev/null || true
+  wineserver -w
+  for key in 'HKCU\Control Panel\Desktop' 'HKCU\Software\Wine\Fonts'; do
+    wine reg add "$key" /v LogPixels /t REG_DWORD /d $dpi /f > /dev/null 2>&1
+  done
+  wineserver -k 2> /dev/null || true
+  wineserver -w
+  mkdir "$work/download6-$dpi"
+  wine "$work/packfetch.exe" --save-path "$(winepath -w "$work/download6-$dpi")" > "$work/out" 2> "$work/err" < /dev/null &
+  pid=$!
+  wait_for 60 "the window at $dpi dots per inch" window_named "^Lumo_Downloader$"
+  window=$(window_named "^Lumo_Downloader$")
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  caption=$((22 * dpi / 96))
+  x=$((WIDTH * 95 / 100)) y=$((caption + (HEIGHT - caption) * 15 / 100))
+  within 20 sky_is_dark_at $x $y || fail "$dpi dpi: no picture at ($x, $y) of the ${WIDTH}x$HEIGHT window"
+  [ -z "${SCREENSHOTS:-}" ] || cp "$work/dpi.png" "$SCREENSHOTS/windows-$dpi-dpi.png"
+  # Esc closes the window as its close box does.
+  xdotool key --window "$window" Escape 2> /dev/null
+  wait_for 60 "the program to end" sh -c '! kill -0 "$0" 2> /dev/null' $pid
+  wait_for_exit $pid
+  [ $status = 0 ] || fail "$dpi dpi: the program exited with $status" "$work/err"
+  echo "window at $dpi dpi: ${WIDTH}x$HEIGHT, the picture fills its width"
+done
