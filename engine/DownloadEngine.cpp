@@ -64,7 +64,7 @@ void DownloadEngine::RunDownload()
 
         std::error_code stateError;
         lt::session session(MakeSessionParams(SessionStatePath, stateError));
-        if (stateError && stateError != std::errc::no_such_file_or_directory)
+        if (stateError && !IsMissingFile(stateError))
             m_host.AppendEngineLogA("session state not restored from " + SessionStatePath + ": " + ErrorText(stateError));
         // An alert ends the loop's rest, so that it is handled at once: the
         // torrent's start after its resume data is checked shows 0.1 s sooner.

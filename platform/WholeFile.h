@@ -19,6 +19,10 @@ inline constexpr long long kLoadFileLimit = 5'000'000;
 //  -3  fewer bytes than the file's size could be read; ec is set when the read failed
 int load_file(const std::string& filename, std::vector<char>& buffer, std::error_code& ec);
 
+// True when `ec`, from load_file, says that the file is not there: neither it
+// nor a folder on its path exists (Windows tells the two apart).
+bool IsMissingFile(const std::error_code& ec);
+
 // Replaces `filename` with `buffer` so that the file holds either its old or
 // its new content whatever happens meanwhile: the bytes go to a temporary file
 // in the same folder ("<filename>.XXXXXX"), which is flushed to disk and then

@@ -61,6 +61,27 @@ TEST(LoadFile, ReportsEachFailure)
     }
 }
 
+// A first start finds no state files, nor perhaps the save folder itself.
+TEST(LoadFile, TellsAMissingFileFromOtherFailures)
+{
+    TempDir dir;
+    std::filesystem::create_directory(dir / "folder");
+    const struct {
+        std::string path;
+        bool missing;
+    } cases[] = {
+        {dir / "missing", true},
+        {dir / "no folder/missing", true},
+        {dir / "folder", false},
+    };
+    for (const auto& c : cases) {
+        std::vector<char> buffer;
+        std::error_code ec;
+        EXPECT_EQ(load_file(c.path, buffer, ec), -1) << c.path;
+        EXPECT_EQ(IsMissingFile(ec), c.missing) << c.path;
+    }
+}
+
 TEST(SaveFile, ReplacesTheWholeFileAndLeavesNothingElse)
 {
     TempDir dir;

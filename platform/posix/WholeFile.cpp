@@ -157,3 +157,8 @@ bool SyncToDisk(const std::string& filename, std::error_code& ec)
     }
     return true;
 }
+
+bool IsMissingFile(const std::error_code& ec)
+{
+    return ec == std::errc::no_such_file_or_directory;
+}

@@ -142,3 +142,10 @@ bool SyncToDisk(const std::string& filename, std::error_code& ec)
     }
     return true;
 }
+
+bool IsMissingFile(const std::error_code& ec)
+{
+    return ec == std::errc::no_such_file_or_directory
+           || (ec.category() == std::system_category()
+               && (ec.value() == ERROR_FILE_NOT_FOUND || ec.value() == ERROR_PATH_NOT_FOUND));
+}

@@ -36,7 +36,10 @@ TEST_F(WholeFiles, EachFailureIsReported)
     std::vector<char> buffer;
     std::error_code ec;
     EXPECT_EQ(load_file(File("missing"), buffer, ec), -1);
-    EXPECT_TRUE(ec);
+    EXPECT_TRUE(IsMissingFile(ec)) << ec.value();
+    // A first start may find no save folder yet: Windows says so otherwise.
+    EXPECT_EQ(load_file(File("no such folder\\file"), buffer, ec), -1);
+    EXPECT_TRUE(IsMissingFile(ec)) << ec.value();
     EXPECT_EQ(load_file(File("too-large"), buffer, ec), -2);
     EXPECT_EQ(ec.message(), "metadata too large");
     EXPECT_EQ(SaveFile(File("no such folder/file"), {'x'}, ec), -1);
