@@ -9,7 +9,8 @@
 #   swarm.sh wait-for-seed STATE_DIR PID [COUNT]   returns once COUNT seeders (default 1) are announced
 #                                                  (PID: the last seeder, which must live)
 #   swarm.sh webseed STATE_DIR PAYLOAD_DIR         the web seed, serving PAYLOAD_DIR; logs in STATE_DIR/webseed
-#   swarm.sh webseed STATE_DIR PAYLOAD_DIR CERT KEY  the same over https, with CERT (PEM, its chain) and KEY
+#   swarm.sh webseed STATE_DIR PAYLOAD_DIR CERT KEY  the same over https (127.0.0.1:8443), with CERT (PEM,
+#                                                  its chain) and KEY; /announce goes on to the tracker
 #   swarm.sh stop STATE_DIR                        stops whatever of these runs
 set -eu
 
@@ -82,12 +83,14 @@ webseed() { # STATE_DIR PAYLOAD_DIR [CERT KEY]
   mkdir -p "$1/webseed"
   state=$(cd "$1/webseed" && pwd)
   if [ $# -eq 4 ]; then
-    # At level info the error log also names the handshakes a client refused.
-    listen="127.0.0.1:8443 ssl; ssl_certificate $(realpath "$3"); ssl_certificate_key $(realpath "$4");
-    error_log $state/error.log info"
+    # https, which also passes announces on to the tracker; at level info the
+    # error log also names the handshakes a client refused.
+    server="listen 127.0.0.1:8443 ssl; ssl_certificate $(realpath "$3"); ssl_certificate_key $(realpath "$4");
+    error_log $state/error.log info;
+    location /announce { proxy_pass http://127.0.0.1:6969; }"
     url=https://127.0.0.1:8443/
   else
-    listen=127.0.0.1:8008
+    server="listen 127.0.0.1:8008;"
     url=http://127.0.0.1:8008/
   fi
   cat > "$state/nginx.conf" <<CONF
@@ -104,7 +107,7 @@ http {
   uwsgi_temp_path $state/uwsgi;
   scgi_temp_path $state/scgi;
   server {
-    listen $listen;
+    $server
     root $(realpath "$2");
   }
 }

@@ -7,15 +7,20 @@ cd "$(dirname "$0")/.."
 demo_torrent=$PWD/resources/demo/Lumo_Demo_Installer.zip.torrent
 scripts/build-windows.sh -DBUILD_TESTING=ON -DPACKFETCH_TORRENT="$demo_torrent"
 
-# The console program once more, with the demo torrent's web seed on https
-# (the info-hash stays: the web seeds are outside the torrent's info).
+# The console program once more, with the demo torrent's web seed and its one
+# tracker on https (the info-hash stays: both are outside the torrent's info).
 https_torrent=build-windows/https-demo.torrent
-python3 - "$demo_torrent" "$https_torrent" <<'PY'
+/usr/bin/python3 - "$demo_torrent" "$https_torrent" <<'PY'
 import sys
-torrent = open(sys.argv[1], "rb").read()
-http, https = b"22:http://127.0.0.1:8008/", b"23:https://127.0.0.1:8443/"
-assert torrent.count(http) == 1, "the demo torrent's web seed is not " + http.decode()
-open(sys.argv[2], "wb").write(torrent.replace(http, https))
+import libtorrent as lt
+demo = open(sys.argv[1], "rb").read()
+torrent = lt.bdecode(demo)
+torrent[b"announce"] = b"https://127.0.0.1:8443/announce"
+torrent[b"announce-list"] = [[torrent[b"announce"]]]
+torrent[b"url-list"] = b"https://127.0.0.1:8443/"
+https = lt.bencode(torrent)
+assert lt.torrent_info(https).info_hashes() == lt.torrent_info(demo).info_hashes()
+open(sys.argv[2], "wb").write(https)
 PY
 PACKFETCH_WINDOWS_ROOT=$(realpath build-windows/root) cmake -S . -B build-windows/program-https -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE=packaging/windows/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release -DPACKFETCH_WERROR=ON \

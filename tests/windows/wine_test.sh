@@ -2,20 +2,20 @@
 # The Windows program under Wine, as its users get and run it, against the
 # local swarm, after the platform layer's unit tests (UNIT_TESTS,
 # windows_unit_tests.exe) and a silent install and uninstall with the installer:
-#  1. the console program downloads, stops on Ctrl-C (SIGINT, which Wine turns
+#  1. https (HTTPS_PROGRAM: the console program with the demo torrent's web
+#     seed and its one tracker on https), the web seed alone: a certificate the
+#     system's roots do not vouch for is refused, the test authority's is taken;
+#  2. the console program downloads, stops on Ctrl-C (SIGINT, which Wine turns
 #     into the console's Ctrl-C) with its resume and state files, and a restart
 #     goes on without a full check to the demo payload's SHA-1;
-#  2. the window on a real X server (Xvfb), driven with xdotool: the title, a
+#  3. the window on a real X server (Xvfb), driven with xdotool: the title, a
 #     click on "開始", the question answered "否" with N, the seeding title, a
 #     second start that leaves one window, the close box;
-#  3. the console program's window, closed by Ctrl-C mid-download;
-#  4. the user's session ended mid-download: the progress is saved and a
+#  4. the console program's window, closed by Ctrl-C mid-download;
+#  5. the user's session ended mid-download: the progress is saved and a
 #     restart goes on from it;
-#  5. a full disk under a Chinese and a German Windows: the reason in the
+#  6. a full disk under a Chinese and a German Windows: the reason in the
 #     system's words, readable;
-#  6. an https web seed alone (HTTPS_PROGRAM: the console program with the
-#     demo torrent's web seed on https): a certificate the system's roots do
-#     not vouch for is refused, the test authority's is taken;
 #  7. the window at 144 and 192 dots per inch: the picture scales with it.
 # Run it inside a private network namespace (scripts/test-windows.sh does):
 # wineserver, which opens the program's sockets, starts in here too.
@@ -23,8 +23,8 @@
 # and the installer. With SCREENSHOTS=DIR set, the window's screenshots are kept there.
 set -eu
 [ $# -eq 3 ] || { echo "usage: $0 DIST UNIT_TESTS HTTPS_PROGRAM" >&2; exit 2; }
-# A small disk (part 5) and the test's own certificate authority among the
-# system's trusted roots (part 6), in a mount namespace of this test's own.
+# The test's own certificate authority among the system's trusted roots (part
+# 1) and a small disk (part 6), in a mount namespace of this test's own.
 if [ -z "${PACKFETCH_OWN_MOUNTS:-}" ]; then
   PACKFETCH_OWN_MOUNTS=1 exec unshare -m --propagation private sh "$0" "$@"
 fi
@@ -150,7 +150,42 @@ state="download.ses_state"
 
 payload_is_complete_in() { [ "$(sha1sum "$1/$payload" 2> /dev/null | cut -d' ' -f1)" = "$expected_sha1" ]; }
 
-# --- 1. The console program, into a folder named as a player may name it -----
+# --- 1. https ----------------------------------------------------------------
+# The web seed alone, over https: the swarm's seeder is gone, and its tracker
+# is reached over https too (nginx passes the announces on). Each program runs
+# until it has the payload, or until the web seed's log shows the handshake it
+# refused.
+"$repo/scripts/swarm.sh" stop "$work/swarm"
+cp "$https_program" "$work/packfetch-https.com"
+https_download() { # CERTIFICATE FOLDER
+  "$repo/scripts/swarm.sh" tracker "$work/swarm" "$torrent"
+  "$repo/scripts/swarm.sh" webseed "$work/swarm" "$work/payload" "$work/$1.crt" "$work/$1.key"
+  mkdir "$2"
+  wine "$work/packfetch-https.com" --headless --verbose --quit-when-done --save-path "$(winepath -w "$2")" \
+    > "$work/out" 2> "$work/err" < /dev/null &
+  pid=$!
+}
+https_download stranger "$work/download1a"
+wait_for 60 "the stranger's certificate to be refused" grep -q "SSL_do_handshake() failed" "$work/swarm/webseed/error.log"
+kill -INT $pid
+wait_for_exit $pid
+! grep -q . "$work/swarm/webseed/access.log" || fail "https: the stranger was asked for data" "$work/swarm/webseed/access.log"
+"$repo/scripts/swarm.sh" stop "$work/swarm"
+
+https_download webseed "$work/download1b"
+within 300 sh -c '! kill -0 "$0" 2> /dev/null' $pid \
+  || fail "https: timed out waiting for the download" "$work/err" "$work/swarm/webseed/error.log"
+wait_for_exit $pid
+[ $status = 0 ] || fail "https: the program exited with $status" "$work/out" "$work/err"
+payload_is_complete_in "$work/download1b" || fail "https: the payload's SHA-1 is not $expected_sha1" "$work/err"
+grep -q '"GET /announce?[^"]*" 200 ' "$work/swarm/webseed/access.log" \
+  || fail "https: the tracker was not reached over https" "$work/swarm/webseed/access.log" "$work/swarm/webseed/error.log"
+echo "https: a stranger's certificate refused; with the test authority's, the tracker reached and the payload downloaded from the web seed to the right SHA-1"
+# The demo swarm again, for the parts that follow.
+"$repo/scripts/swarm.sh" stop "$work/swarm"
+"$repo/scripts/swarm.sh" start "$work/swarm" "$torrent" "$work/payload"
+
+# --- 2. The console program, into a folder named as a player may name it -----
 console_folder="$work/遊戲 下載"
 mkdir "$console_folder"
 console_download=$(winepath -w "$console_folder")
@@ -183,7 +218,7 @@ restart_goes_on() { # WHAT FOLDER
 restart_goes_on restart "$console_folder"
 echo "console: the restart went on without a full check to the right SHA-1"
 
-# --- 2. The window ------------------------------------------------------------
+# --- 3. The window ------------------------------------------------------------
 window_named() { xdotool search --onlyvisible --name "$1" 2> /dev/null | head -n 1 | grep .; }
 title_of() { xdotool getwindowname "$1" 2> /dev/null; }
 shot() { [ -z "${SCREENSHOTS:-}" ] || import -window root "$SCREENSHOTS/$1.png"; }
@@ -251,7 +286,7 @@ xdotool mousemove --window "$window" $((WIDTH - 15)) $((caption / 2)) click 1
 ends_with_state_saved window "$work/download2"
 echo "window: started, answered no with N, seeded, a second start left one window, closed with the close box; state saved"
 
-# --- 3. The console program's window ------------------------------------------
+# --- 4. The console program's window ------------------------------------------
 # Ctrl-C in its console (SIGINT, which Wine turns into it) closes the window as
 # the close box does, mid-download: the progress is saved.
 mkdir "$work/download3"
@@ -260,7 +295,7 @@ kill -INT $pid
 ends_with_state_saved "console window" "$work/download3"
 echo "console window: Ctrl-C mid-download closed the window; state saved"
 
-# --- 4. The end of the user's session -----------------------------------------
+# --- 5. The end of the user's session -----------------------------------------
 # Logging off mid-download: Wine's `wineboot -e` sends WM_QUERYENDSESSION and
 # WM_ENDSESSION as Windows does, waits for the handlers, then ends the
 # programs. The progress is saved inside the handler.
@@ -274,7 +309,7 @@ ends_with_state_saved "session end" "$work/download4"
 restart_goes_on "after the session end" "$work/download4"
 echo "session end: saved inside the handler (wineboot -e took $session_end_ms ms); the restart went on without a full check"
 
-# --- 5. A full disk in the system's language ---------------------------------
+# --- 6. A full disk in the system's language ---------------------------------
 # A 24 MiB disk: the console program's status line gives the reason as Wine's
 # Chinese and German Windows word it (Wine switches the ANSI code page too).
 mkdir "$work/small"
@@ -291,33 +326,6 @@ for case in "zh_TW.UTF-8 磁碟已滿" "de_DE.UTF-8 Datenträger voll"; do
   wait_for_exit $pid
   echo "full disk under $locale: $(grep -m 1 -o "存檔錯誤：[^，]*" "$work/out")"
 done
-
-# --- 6. An https web seed -----------------------------------------------------
-# The web seed alone: the swarm's tracker and seeder are gone. Each program
-# runs until it has the payload, or until the web seed's log shows the
-# handshake it refused.
-"$repo/scripts/swarm.sh" stop "$work/swarm"
-cp "$https_program" "$work/packfetch-https.com"
-https_download() { # CERTIFICATE FOLDER
-  "$repo/scripts/swarm.sh" webseed "$work/swarm" "$work/payload" "$work/$1.crt" "$work/$1.key"
-  mkdir "$2"
-  wine "$work/packfetch-https.com" --headless --verbose --quit-when-done --save-path "$(winepath -w "$2")" \
-    > "$work/out" 2> "$work/err" < /dev/null &
-  pid=$!
-}
-https_download stranger "$work/download5a"
-wait_for 60 "the stranger's certificate to be refused" grep -q "SSL_do_handshake() failed" "$work/swarm/webseed/error.log"
-kill -INT $pid
-wait_for_exit $pid
-! grep -q . "$work/swarm/webseed/access.log" || fail "https: the stranger's web seed was asked for data" "$work/swarm/webseed/access.log"
-"$repo/scripts/swarm.sh" stop "$work/swarm"
-
-https_download webseed "$work/download5b"
-wait_for 300 "the download from the https web seed" sh -c '! kill -0 "$0" 2> /dev/null' $pid
-wait_for_exit $pid
-[ $status = 0 ] || fail "https: the program exited with $status" "$work/out" "$work/err"
-payload_is_complete_in "$work/download5b" || fail "https: the payload's SHA-1 is not $expected_sha1" "$work/err"
-echo "https web seed: a stranger's certificate refused; with the test authority's, downloaded to the right SHA-1"
 
 # --- 7. The window at 144 and 192 dots per inch ------------------------------
 # Wine reads the dots per inch when its server starts. The picture must fill
