@@ -32,6 +32,15 @@ constexpr int kTemplatePoints = 9;
 // The picture's box in the template's dialog units.
 constexpr RECT kPictureUnits{0, 0, 344, 148};
 
+// Puts `fresh`, now in use, in `kept`, and deletes the object it held, no longer used.
+template <class Handle>
+void ReplaceGdiObject(Handle& kept, Handle fresh)
+{
+    if (kept != nullptr)
+        DeleteObject(kept);
+    kept = fresh;
+}
+
 HICON LoadProgramIcon(int size)
 {
     return static_cast<HICON>(
@@ -173,19 +182,16 @@ void CPackFetchDlg::ApplyDpi()
     const int dpi = static_cast<int>(GetDpiForWindow(m_hWnd));
     // Where the template's face is missing, its stand-in.
     if (ChineseFontFace() != kDesignedFace) {
-        const HFONT dialogBefore = m_dialogFont;
-        m_dialogFont = CreateChineseFont(-MulDiv(kTemplatePoints, dpi, 72));
+        const HFONT font = CreateChineseFont(-MulDiv(kTemplatePoints, dpi, 72));
         for (HWND control = GetWindow(m_hWnd, GW_CHILD); control != nullptr; control = GetWindow(control, GW_HWNDNEXT))
-            SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(m_dialogFont), TRUE);
-        if (dialogBefore != nullptr)
-            DeleteObject(dialogBefore);
+            SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+        ReplaceGdiObject(m_dialogFont, font);
     }
-    const HFONT statusBefore = m_statusFont;
-    m_statusFont = CreateFontW(-MulDiv(10, dpi, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                               OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, L"Courier");
-    SendMessageW(m_editStatus, WM_SETFONT, reinterpret_cast<WPARAM>(m_statusFont), TRUE);
-    if (statusBefore != nullptr)
-        DeleteObject(statusBefore);
+    const HFONT statusFont = CreateFontW(-MulDiv(10, dpi, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                                         OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                         FIXED_PITCH | FF_MODERN, L"Courier");
+    SendMessageW(m_editStatus, WM_SETFONT, reinterpret_cast<WPARAM>(statusFont), TRUE);
+    ReplaceGdiObject(m_statusFont, statusFont);
     // The artwork is drawn for 96 dots per inch, where the dialog shows it as
     // it is. Elsewhere it covers the box the template gives it, which grows
     // with the dialog's font rather than exactly with the dots per inch.
@@ -194,9 +200,7 @@ void CPackFetchDlg::ApplyDpi()
     const SIZE box = dpi == USER_DEFAULT_SCREEN_DPI ? SIZE{} : SIZE{picture.right, picture.bottom};
     if (const HBITMAP banner = LoadBitmapCovering(IDB_BANNER, box)) {
         SendDlgItemMessageW(m_hWnd, IDC_PICTURE, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(banner));
-        if (m_banner != nullptr)
-            DeleteObject(m_banner);
-        m_banner = banner;
+        ReplaceGdiObject(m_banner, banner);
     }
 }
 
