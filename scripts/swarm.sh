@@ -1,8 +1,8 @@
 #!/bin/sh
 # The local swarm that serves a torrent on loopback: opentracker (HTTP and UDP
 # on 127.0.0.1:6969), an aria2c seeder on 127.0.0.2 and the web seed (nginx on
-# 127.0.0.1:8008, or https on 127.0.0.1:8443), started and stopped by PID. Run it inside a private network
-# namespace (scripts/in-private-network.sh).
+# 127.0.0.1:8008, or https on 127.0.0.1:8443), started and stopped by PID. Run
+# it inside a private network namespace (scripts/in-private-network.sh).
 #
 #   swarm.sh start STATE_DIR TORRENT PAYLOAD_DIR   tracker and seeder; returns once the seeder is announced
 #   swarm.sh tracker STATE_DIR TORRENT             the tracker alone, for seeders of other programs
