@@ -46,7 +46,7 @@ fetch_source() {
     else
       sed -n 's/^deb \(.*\)/deb-src \1/p' /etc/apt/sources.list | as_root tee "${entry%.sources}.list" > /dev/null
     fi
-    as_root apt-get update -q
+    as_root apt-get update -q >&2
   fi
   rm -rf "$work/src/$package"
   mkdir -p "$work/src/$package"
