@@ -1,7 +1,9 @@
 #!/bin/sh
 # Installs what is missing, builds with warnings as errors, builds the Debian
-# package, and runs every test inside a private network namespace with only
-# loopback up; then the Windows leg: the cross build and its tests under Wine.
+# package, and runs the tests side by side, each inside a private network
+# namespace of its own with only loopback up; then the Windows leg: the cross
+# build and its tests under Wine. The tests mostly wait on their swarms, so
+# twice as many run as there are cores (CTEST_PARALLEL_LEVEL chooses otherwise).
 set -eu
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -10,6 +12,7 @@ scripts/install-deps.sh
 demo_torrent=$PWD/resources/demo/Lumo_Demo_Installer.zip.torrent
 scripts/build.sh -DPACKFETCH_WERROR=ON -DPACKFETCH_TORRENT="$demo_torrent"
 scripts/package.sh -DPACKFETCH_TORRENT="$demo_torrent"
-scripts/in-private-network.sh ctest --test-dir build --output-on-failure --timeout 900 "$@"
+scripts/in-private-network.sh ctest --test-dir build --output-on-failure \
+  --parallel "${CTEST_PARALLEL_LEVEL:-$(($(nproc) * 2))}" "$@"
 # A run narrowed by ctest's arguments is for the Linux tests alone.
 [ $# -gt 0 ] || scripts/test-windows.sh

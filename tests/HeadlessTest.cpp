@@ -76,8 +76,6 @@ TEST_F(Program, AnswersHelpVersionAndBadArguments)
 // all end the program the way the user closes it.
 TEST_F(Program, StopSignalsSaveProgressAndExitCleanly)
 {
-    if (!InPrivateNetwork())
-        GTEST_FAIL() << "run the tests inside a private network namespace (scripts/in-private-network.sh)";
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(strsignal(signal));
         const std::string saveFolder = m_dir / ("save-" + std::to_string(signal));
@@ -101,8 +99,6 @@ TEST_F(Program, StopSignalsSaveProgressAndExitCleanly)
 // goes with the first copy however it ends, SIGKILL included.
 TEST_F(Program, SecondCopyOnTheSameFolderStartsNothing)
 {
-    if (!InPrivateNetwork())
-        GTEST_FAIL() << "run the tests inside a private network namespace (scripts/in-private-network.sh)";
     const std::string firstOutput = m_dir / "first-output";
     Process first({m_program, "--headless", "--verbose", "--save-path", m_saveFolder}, firstOutput);
     ASSERT_TRUE(WaitForOutput(firstOutput, "(402)")) << ReadFile(firstOutput);

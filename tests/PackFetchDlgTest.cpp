@@ -2,7 +2,6 @@
 // it, with the real engine against a local swarm.
 #include "support/DialogUser.h"
 #include "support/LocalSwarm.h"
-#include "support/PrivateNetworkTest.h"
 #include "support/TempDir.h"
 #include "support/WakeCheck.h"
 
@@ -32,7 +31,7 @@ namespace fs = std::filesystem;
 const char kGarbageTorrent[] = "this is not a torrent";
 
 // A dialog whose program folder (and settings file) and save folder are fresh.
-class PackFetchDlgTest : public PrivateNetworkTest {
+class PackFetchDlgTest : public ::testing::Test {
 protected:
     std::string ProgramFolder() const { return m_programDir.Path().string() + "/"; }
     std::string SaveFile(const std::string& name) const { return m_saveDir / name; }

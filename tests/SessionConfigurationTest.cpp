@@ -1,5 +1,4 @@
 #include "support/LocalSwarm.h"
-#include "support/PrivateNetworkTest.h"
 #include "support/ScriptedHost.h"
 #include "support/TempDir.h"
 
@@ -22,7 +21,7 @@ namespace {
 
 using sp = lt::settings_pack;
 
-using SessionConfiguration = PrivateNetworkTest;
+using SessionConfiguration = ::testing::Test;
 
 // The session's parameters with the state in `path`, if it can be read.
 lt::session_params Restored(const std::string& path)

@@ -3,7 +3,6 @@
 // The fixture of the tests that run the engine against a real swarm on
 // loopback: a fresh save folder, and the scripted user's usual moves.
 #include "LocalSwarm.h"
-#include "PrivateNetworkTest.h"
 #include "ScriptedHost.h"
 #include "TempDir.h"
 
@@ -12,12 +11,14 @@
 #include <libtorrent/add_torrent_params.hpp>
 #include <libtorrent/read_resume_data.hpp>
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-class EngineRun : public PrivateNetworkTest {
+class EngineRun : public ::testing::Test {
 protected:
     std::string SavePath() const { return m_dir.Path().string(); }
     std::string File(const std::string& name) const { return m_dir / name; }

@@ -5,7 +5,6 @@
 #include <libtorrent/torrent_info.hpp>
 
 #include <arpa/inet.h>
-#include <net/if.h>
 #include <chrono>
 #include <fstream>
 #include <netinet/in.h>
@@ -84,17 +83,6 @@ std::vector<std::string> PeerToolCommand(const std::string& torrentPath, const s
 {
     return {"/usr/bin/python3", PACKFETCH_SOURCE_DIR "/tools/libtorrent-peer.py", torrentPath, folder, address,
             std::to_string(FreePort()), "--upload-limit", std::to_string(uploadLimit)};
-}
-
-bool InPrivateNetwork()
-{
-    // Asks the kernel (not /sys, which shows the namespace it was mounted in).
-    struct if_nameindex* interfaces = ::if_nameindex();
-    bool onlyLoopback = interfaces != nullptr;
-    for (const struct if_nameindex* entry = interfaces; entry != nullptr && entry->if_index != 0; ++entry)
-        onlyLoopback = onlyLoopback && std::string(entry->if_name) == "lo";
-    if_freenameindex(interfaces);
-    return onlyLoopback;
 }
 
 std::string HttpGet(int port, const std::string& target)

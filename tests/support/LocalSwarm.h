@@ -70,9 +70,5 @@ private:
 std::vector<char> MakeTorrent(const std::string& payloadPath, int pieceSize, const std::string& announce,
                               TorrentKind kind = TorrentKind::V1);
 
-// Requires the test to run in a private network namespace (only "lo"), as
-// every test that starts a BitTorrent session must.
-bool InPrivateNetwork();
-
 // The body of an HTTP GET to 127.0.0.1:port, empty when it fails.
 std::string HttpGet(int port, const std::string& target);

@@ -1,5 +1,7 @@
 // Runs the tests with a QApplication on Qt's offscreen platform: real widgets,
-// no display needed. Qt's dialogs write to the home folder, so it is a fresh one.
+// no display needed. Qt's dialogs write to the home folder, so it is a fresh
+// one; the window starts real sessions, so the process has a network of its own.
+#include "PrivateNetwork.h"
 #include "TempDir.h"
 
 #include <QApplication>
@@ -10,6 +12,9 @@
 
 int main(int argc, char** argv)
 {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (!EnterPrivateNetworkForTests())
+        return 1;
     const TempDir home;
     qputenv("HOME", home.Path().c_str());
     // Qt wants its runtime folder private to the user.
@@ -20,6 +25,5 @@ int main(int argc, char** argv)
     qputenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + home.Path().string() + "/no-bus").c_str());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
