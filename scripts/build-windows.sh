@@ -18,6 +18,7 @@ toolchain=$top/packaging/windows/mingw-w64.cmake
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
 scripts/install-deps.sh --windows
+. scripts/compiler-cache.sh
 
 # The cross-built libraries are kept outside the checkout, so that every
 # clone on the machine (and CI's) shares them; another libtorrent, OpenSSL or
@@ -96,7 +97,7 @@ if [ ! -e "$root/lib/libtorrent-rasterbar.a" ]; then
 fi
 
 cmake -S . -B "$work/program" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-  -DCMAKE_BUILD_TYPE=Release -DPACKFETCH_WERROR=ON "$@"
+  -DCMAKE_BUILD_TYPE=Release -DPACKFETCH_WERROR=ON $compiler_cache "$@"
 cmake --build "$work/program"
 
 version=$(sed -n 's/^project(PackFetch VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)

@@ -6,12 +6,12 @@
 # run installs nothing.
 set -eu
 
-windows_packages="g++-mingw-w64-x86-64-posix wine wine64 fonts-wine fonts-noto-cjk dpkg-dev
+windows_packages="g++-mingw-w64-x86-64-posix ccache wine wine64 fonts-wine fonts-noto-cjk dpkg-dev
   libboost-dev cmake ninja-build imagemagick zip nsis xvfb xdotool x11-utils
   libgtest-dev opentracker aria2 nginx-light curl openssl ca-certificates iproute2 util-linux procps
   python3 python3-libtorrent"
 
-build_packages="build-essential cmake ninja-build pkg-config
+build_packages="build-essential ccache cmake ninja-build pkg-config
   libtorrent-rasterbar-dev libboost-dev qt6-base-dev file"
 
 # The tests, the demo and the benchmarks: GoogleTest, the local swarm, other

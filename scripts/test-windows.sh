@@ -22,9 +22,10 @@ https = lt.bencode(torrent)
 assert lt.torrent_info(https).info_hashes() == lt.torrent_info(demo).info_hashes()
 open(sys.argv[2], "wb").write(https)
 PY
+. scripts/compiler-cache.sh
 PACKFETCH_WINDOWS_ROOT=$(realpath build-windows/root) cmake -S . -B build-windows/program-https -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE=packaging/windows/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release -DPACKFETCH_WERROR=ON \
-  -DPACKFETCH_TORRENT="$PWD/$https_torrent" > /dev/null
+  -DPACKFETCH_TORRENT="$PWD/$https_torrent" $compiler_cache > /dev/null
 cmake --build build-windows/program-https --target packfetch_console
 
 scripts/in-private-network.sh tests/windows/wine_test.sh dist \
