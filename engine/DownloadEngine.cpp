@@ -10,6 +10,7 @@
 #include <WholeFile.h>
 
 #include <libtorrent/session.hpp>
+#include <libtorrent/session_params.hpp>
 
 #include <chrono>
 
@@ -100,6 +101,19 @@ bool DownloadEngine::SaveBeforeProcessEnd(std::chrono::milliseconds wait)
     m_host.m_state = bt_quit;
     ShutDownEngine(*m_run, wait);
     return true;
+}
+
+void DownloadEngine::ShutDownEngine(const ActiveRun& run, std::chrono::milliseconds resumeDataWait)
+{
+    run.session.pause();
+    if (m_host.m_state == bt_quit)
+        SaveResumeData(run.handle, run.alerts, resumeDataWait);
+    FinishResumeWrite();
+
+    m_host.AppendEngineLogA("saving session state.................(530)");
+    SaveStateFile(run.sessionStatePath,
+                  lt::write_session_params_buf(run.session.session_state(), lt::save_state_flags_t::all()));
+    m_host.AppendEngineLogA("closing session.................(540)");
 }
 
 bool DownloadEngine::Guarded(const std::function<void()>& phase)
