@@ -36,7 +36,7 @@ class Payload:
         self.path = CACHE / name / "seed" / name
         self.torrent = CACHE / name / (name + ".torrent")
         self.build = REPO / build_name
-        self.program = self.build / "app/packfetch"
+        self.program = self.build / "qt/packfetch"
 
     def prepare(self):
         self.path.parent.mkdir(parents=True, exist_ok=True)

@@ -7,5 +7,5 @@ if [ -z "${PACKFETCH_ISOLATED:-}" ]; then
   [ -n "${PACKFETCH_PROGRAM:-}" ] || "$repo/scripts/build.sh" >/dev/null
   exec "$repo/scripts/in-private-network.sh" env PACKFETCH_ISOLATED=1 "$0" "$@"
 fi
-program=${PACKFETCH_PROGRAM:-$repo/build/app/packfetch}
+program=${PACKFETCH_PROGRAM:-$repo/build/qt/packfetch}
 . "$repo/tests/demo-swarm.sh"

@@ -18,7 +18,7 @@ mkdir -p "$cache"
 for choice in $choices; do
   PACKFETCH_BUILD_DIR=$build PACKFETCH_BUILD_TARGET=packfetch \
     "$repo/scripts/build.sh" "-DPACKFETCH_DISK_IO=$choice" > /dev/null
-  cp "$build/app/packfetch" "$cache/packfetch-demo-$choice"
+  cp "$build/qt/packfetch" "$cache/packfetch-demo-$choice"
 done
 
 round=1

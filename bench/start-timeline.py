@@ -30,7 +30,7 @@ from pathlib import Path
 
 from benchlib import REPO, log, reexec_isolated, run, wait_until
 
-PROGRAM = Path(os.environ.get("PACKFETCH_PROGRAM", REPO / "build/app/packfetch"))
+PROGRAM = Path(os.environ.get("PACKFETCH_PROGRAM", REPO / "build/qt/packfetch"))
 TORRENT = REPO / "resources/demo/Lumo_Demo_Installer.zip.torrent"
 MILESTONES = [
     ("status shown", "啟動下載程式中"),

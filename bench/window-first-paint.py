@@ -24,7 +24,7 @@ from Xlib import X, display as xdisplay
 
 from benchlib import REPO, reexec_isolated, run
 
-PROGRAM = REPO / "build/app/packfetch"
+PROGRAM = REPO / "build/qt/packfetch"
 TITLE = "Lumo_Downloader"
 
 

@@ -23,7 +23,7 @@ scripts/in-private-network.sh sh -c '
   trap : INT
   trap "scripts/swarm.sh stop demo/swarm" EXIT
   scripts/swarm.sh start demo/swarm "$0" demo/payload || exit 1
-  build/app/packfetch --save-path "$PWD/demo/download" "$@"
+  build/qt/packfetch --save-path "$PWD/demo/download" "$@"
 ' "$torrent" "$@"
 
 if [ "$(sha1sum demo/download/Lumo_Demo_Installer.zip 2>/dev/null | cut -d' ' -f1)" = "$expected" ]; then
