@@ -5,11 +5,8 @@ seeder has a limited upload rate.
 
     bench/flash-crowd.py [--copies N ...] [--seeder-rate MIB_PER_S]   (default: 10 and 30 copies, 4 MiB/s)
 
-Test hosts are network namespaces joined by veth pairs to a bridge in a
-namespace of their own. Every address is in 127.1.0.0/16, a loopback range the
-namespaces route between themselves (route_localnet), and no interface of the
-machine's own namespace is touched: nothing outside these hosts is ever a
-target. The tracker (opentracker) and the seeder (aria2c with an upload limit)
+Test hosts are network namespaces on a bridge (testnet.py): nothing outside
+them is ever a target. The tracker (opentracker) and the seeder (aria2c with an upload limit)
 have a host each. For each N the report gives the time until every copy holds
 a correct payload against what the seeder's rate allows one copy alone, how
 much the copies served each other, their peak anonymous memory and CPU, and the
@@ -28,51 +25,13 @@ import sys
 import time
 
 from benchlib import CACHE, REPO, Payload, cpu_seconds, file_sha1, log, machine, rss_anon_kib, run, wait_until
-
-TRACKER_ADDRESS = "127.1.0.1"
+from testnet import TRACKER_ADDRESS, TestNetwork, aria2c_seeder, seeds_announced, start_in, start_tracker
 SEEDER_ADDRESS = "127.1.0.2"
 CROWD = Payload("Lumo_Crowd_Installer.zip", 128 * 1024 * 1024, "43726f7764205061636b466574636831", 20,
                 [f"http://{TRACKER_ADDRESS}:6969/announce", f"udp://{TRACKER_ADDRESS}:6969/announce"],
                 "build-crowd")
 DONE_TEXT = "已經下載完成"
 UNITS = {"kB": 1e3, "MB": 1e6, "GB": 1e9, "TB": 1e12, "PB": 1e15}
-
-
-class TestNetwork:
-    """Namespaces on one bridge; each host gets a veth, its address and a loopback of its own."""
-
-    def __init__(self):
-        self.prefix = f"pfcrowd{os.getpid()}"
-        self.switch = f"{self.prefix}-switch"
-        self.hosts = []
-        run("ip", "netns", "add", self.switch)
-        self.ip_in(self.switch, "link", "add", "br0", "type", "bridge")
-        self.ip_in(self.switch, "link", "set", "br0", "up")
-
-    @staticmethod
-    def ip_in(namespace, *command):
-        run("ip", "-n", namespace, *command)
-
-    def add_host(self, name, address):
-        namespace = f"{self.prefix}-{name}"
-        port = f"v{len(self.hosts)}"
-        run("ip", "netns", "add", namespace)
-        self.hosts.append(namespace)
-        self.ip_in(self.switch, "link", "add", port, "type", "veth", "peer", "name", "eth0", "netns", namespace)
-        self.ip_in(self.switch, "link", "set", port, "master", "br0", "up")
-        # Only 127.0.0.1 stays local, so that the rest of 127/8 can be routed over eth0.
-        self.ip_in(namespace, "link", "set", "lo", "up")
-        self.ip_in(namespace, "addr", "del", "127.0.0.1/8", "dev", "lo")
-        self.ip_in(namespace, "addr", "add", "127.0.0.1/32", "dev", "lo")
-        run("ip", "netns", "exec", namespace, "sysctl", "-q", "-w", "net.ipv4.conf.all.route_localnet=1",
-            "net.ipv4.conf.eth0.route_localnet=1")
-        self.ip_in(namespace, "addr", "add", f"{address}/16", "dev", "eth0")
-        self.ip_in(namespace, "link", "set", "eth0", "up")
-        return namespace
-
-    def remove(self):
-        for namespace in self.hosts + [self.switch]:
-            subprocess.run(["ip", "netns", "del", namespace], stderr=subprocess.DEVNULL)
 
 
 class Copy:
@@ -134,19 +93,6 @@ class Copy:
                 self.process.wait()
 
 
-def start_in(namespace, command, log_path):
-    with open(log_path, "wb") as out:
-        return subprocess.Popen(["ip", "netns", "exec", namespace, *command], stdout=out, stderr=subprocess.STDOUT)
-
-
-def seeds_announced(tracker_namespace):
-    stats = subprocess.run(["ip", "netns", "exec", tracker_namespace, "curl", "-s", "--max-time", "2",
-                            f"http://{TRACKER_ADDRESS}:6969/stats?mode=everything"],
-                           capture_output=True, text=True).stdout
-    found = re.search(r"<seeds>\s*<count>(\d+)", stats)
-    return int(found.group(1)) if found else 0
-
-
 def crowd(copies, seeder_rate, expected_sha1, timeout):
     """One flash crowd of COPIES copies; returns its figures."""
     work = CACHE / "crowd-run"
@@ -158,20 +104,10 @@ def crowd(copies, seeder_rate, expected_sha1, timeout):
     try:
         tracker = network.add_host("tracker", TRACKER_ADDRESS)
         seeder = network.add_host("seeder", SEEDER_ADDRESS)
-        info_hash = run("aria2c", "-S", str(CROWD.torrent), capture_output=True, text=True).stdout
-        (work / "whitelist").write_text(re.search(r"Info Hash: (\w+)", info_hash).group(1) + "\n")
-        (work / "opentracker.conf").write_text(f"access.stats {TRACKER_ADDRESS}\n")
-        for name in ("whitelist", "opentracker.conf"):
-            os.chmod(work / name, 0o644)
-        servers.append(start_in(tracker, ["opentracker", "-i", TRACKER_ADDRESS, "-p", "6969", "-P", "6969",
-                                          "-w", str(work / "whitelist"), "-f", str(work / "opentracker.conf")],
-                                work / "tracker.log"))
-        servers.append(start_in(seeder, [
-            "aria2c", f"--dir={CROWD.path.parent}", "--check-integrity=true", "--seed-ratio=0.0",
-            "--bt-tracker-interval=2", f"--interface={SEEDER_ADDRESS}", "--listen-port=51413",
-            "--enable-dht=false", "--enable-dht6=false", "--bt-enable-lpd=false", "--enable-peer-exchange=false",
-            f"--max-overall-upload-limit={seeder_rate}M", "--summary-interval=0", "--console-log-level=warn",
-            str(CROWD.torrent)], work / "seeder.log"))
+        servers.append(start_tracker(tracker, CROWD.torrent, work))
+        servers.append(start_in(seeder, aria2c_seeder(SEEDER_ADDRESS, CROWD.path.parent, CROWD.torrent,
+                                                      f"--max-overall-upload-limit={seeder_rate}M"),
+                                work / "seeder.log"))
         wait_until(lambda: seeds_announced(tracker) >= 1, "the seeder", 120)
 
         members = [Copy(network, number, work) for number in range(1, copies + 1)]
