@@ -8,6 +8,9 @@
 #include <libtorrent/alert.hpp>
 #include <libtorrent/fingerprint.hpp>
 
+#include <algorithm>
+#include <stdexcept>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -47,6 +50,26 @@ lt::session_params RestoreSessionState(const std::string& sessionStatePath, std:
     if (load_file(sessionStatePath, buffer, readError) != 0)
         return {};
     return DecodeSessionState(buffer);
+}
+
+// The settings a benchmark build tries (PACKFETCH_TRIAL_SETTINGS), on top of
+// everything else; a name libtorrent does not know ends the start.
+void ApplyTrialSettings(sp& settings)
+{
+    for (std::string_view rest = PACKFETCH_TRIAL_SETTINGS; !rest.empty();) {
+        const std::string_view item = rest.substr(0, rest.find(','));
+        rest.remove_prefix(std::min(rest.size(), item.size() + 1));
+        const std::string key(item.substr(0, item.find('=')));
+        const std::string value(item.substr(std::min(item.size(), key.size() + 1)));
+        const int name = lt::setting_by_name(key);
+        if (name < 0)
+            throw std::invalid_argument("no libtorrent setting named " + key);
+        switch (name & sp::type_mask) {
+        case sp::string_type_base: settings.set_str(name, value); break;
+        case sp::int_type_base: settings.set_int(name, std::stoi(value)); break;
+        case sp::bool_type_base: settings.set_bool(name, value == "1" || value == "true"); break;
+        }
+    }
 }
 
 } // namespace
@@ -99,6 +122,7 @@ lt::session_params MakeSessionParams(const std::string& sessionStatePath, std::e
     sp settings = SystemSettings();
     for (const int name : kRestoredSettings)
         CopySetting(settings, params.settings, name);
+    ApplyTrialSettings(settings);
     params.settings = std::move(settings);
     ChooseDiskAccess(params);
     return params;
