@@ -27,14 +27,16 @@ class Payload:
     on every machine), its single-file torrent and a build of our program that
     carries the torrent. Made once and kept in the cache folder."""
 
-    def __init__(self, name, size, key_hex, piece_log2, trackers, build_name):
+    def __init__(self, name, size, key_hex, piece_log2, trackers, build_name, web_seeds=()):
         self.name = name
         self.size = size
         self.key_hex = key_hex
         self.piece_log2 = piece_log2
         self.trackers = trackers
+        self.web_seeds = web_seeds
         self.path = CACHE / name / "seed" / name
-        self.torrent = CACHE / name / (name + ".torrent")
+        # Web seeds are outside the torrent's info: the same payload, another torrent file.
+        self.torrent = CACHE / name / (name + (".web-seeded" if web_seeds else "") + ".torrent")
         self.build = REPO / build_name
         self.program = self.build / "qt/packfetch"
 
@@ -53,9 +55,10 @@ class Payload:
         if not self.torrent.exists():
             # No creation date: the same payload always gives the same torrent bytes.
             announce = [argument for tracker in self.trackers for argument in ("-a", tracker)]
-            run("mktorrent", "-d", "-l", str(self.piece_log2), *announce, "-o", str(self.torrent), str(self.path),
-                stdout=subprocess.DEVNULL)
-        self.build_program("-UPACKFETCH_DISK_IO")  # the project's default, whatever a variant left in the cache
+            seeds = [argument for url in self.web_seeds for argument in ("-w", url)]
+            run("mktorrent", "-d", "-l", str(self.piece_log2), *announce, *seeds, "-o", str(self.torrent),
+                str(self.path), stdout=subprocess.DEVNULL)
+        self.build_program("-UPACKFETCH_DISK_IO", "-UPACKFETCH_TRIAL_SETTINGS")  # the project's defaults
         # Servers that drop root (the tracker) read their files under the cache folder.
         for folder in (CACHE, self.path.parent.parent):
             os.chmod(folder, 0o755)
@@ -65,17 +68,26 @@ class Payload:
         run(str(REPO / "scripts/build.sh"), f"-DPACKFETCH_TORRENT={self.torrent}", *cmake_args, env=env,
             stdout=subprocess.DEVNULL)
 
+    def build_variant(self, program, option, value):
+        """A copy of our program built with the CMake OPTION at VALUE, kept at PROGRAM; the
+        one build folder is reconfigured (so each variant rebuilds little) and set back."""
+        self.build_program(f"-D{option}={value}")
+        program.write_bytes(self.program.read_bytes())
+        program.chmod(0o755)
+        self.build_program(f"-U{option}")
+        return program
+
     def variant_program(self, disk_io):
         return CACHE / f"packfetch-{self.name}-{disk_io}"
 
     def build_variants(self, disk_io_choices):
-        """Copies of our program built with each PACKFETCH_DISK_IO choice, kept in
-        the cache; the one build folder is reconfigured, so each rebuilds little."""
+        """Copies of our program built with each PACKFETCH_DISK_IO choice."""
         for choice in disk_io_choices:
-            self.build_program(f"-DPACKFETCH_DISK_IO={choice}")
-            self.variant_program(choice).write_bytes(self.program.read_bytes())
-            self.variant_program(choice).chmod(0o755)
-        self.build_program("-UPACKFETCH_DISK_IO")
+            self.build_variant(self.variant_program(choice), "PACKFETCH_DISK_IO", choice)
+
+    def build_trial(self, settings):
+        """A copy of our program that tries libtorrent SETTINGS ("name=value,...") on top of its own."""
+        return self.build_variant(CACHE / f"packfetch-{self.torrent.stem}-trial", "PACKFETCH_TRIAL_SETTINGS", settings)
 
     def sha1(self):
         digest_file = self.path.parent.parent / (self.name + ".sha1")
