@@ -25,7 +25,7 @@ import sys
 import time
 
 from benchlib import CACHE, REPO, Payload, cpu_seconds, file_sha1, log, machine, rss_anon_kib, run, wait_until
-from testnet import TRACKER_ADDRESS, TestNetwork, aria2c_seeder, seeds_announced, start_in, start_tracker
+from testnet import TRACKER_ADDRESS, TestNetwork, aria2c_seeder, seeds_announced, start_tracker
 SEEDER_ADDRESS = "127.1.0.2"
 CROWD = Payload("Lumo_Crowd_Installer.zip", 128 * 1024 * 1024, "43726f7764205061636b466574636831", 20,
                 [f"http://{TRACKER_ADDRESS}:6969/announce", f"udp://{TRACKER_ADDRESS}:6969/announce"],
@@ -100,14 +100,13 @@ def crowd(copies, seeder_rate, expected_sha1, timeout):
     work.mkdir()
     os.chmod(work, 0o755)  # the tracker drops root and reads its files in here
     network = TestNetwork()
-    servers, members = [], []
+    members = []
     try:
         tracker = network.add_host("tracker", TRACKER_ADDRESS)
         seeder = network.add_host("seeder", SEEDER_ADDRESS)
-        servers.append(start_tracker(tracker, CROWD.torrent, work))
-        servers.append(start_in(seeder, aria2c_seeder(SEEDER_ADDRESS, CROWD.path.parent, CROWD.torrent,
-                                                      f"--max-overall-upload-limit={seeder_rate}M"),
-                                work / "seeder.log"))
+        start_tracker(network, tracker, CROWD.torrent, work)
+        network.start(seeder, aria2c_seeder(SEEDER_ADDRESS, CROWD.path.parent, CROWD.torrent,
+                                            f"--max-overall-upload-limit={seeder_rate}M"), work / "seeder.log")
         wait_until(lambda: seeds_announced(tracker) >= 1, "the seeder", 120)
 
         members = [Copy(network, number, work) for number in range(1, copies + 1)]
@@ -146,9 +145,6 @@ def crowd(copies, seeder_rate, expected_sha1, timeout):
             member.quit()
         for member in members:
             member.wait()
-        for server in servers:
-            server.terminate()
-            server.wait()
         network.remove()
         shutil.rmtree(work, ignore_errors=True)
 

@@ -31,7 +31,7 @@ import sys
 import time
 
 from benchlib import CACHE, Payload, file_sha1, log, machine, wait_until
-from testnet import TRACKER_ADDRESS, TestNetwork, aria2c_seeder, seeds_announced, start_in, start_tracker
+from testnet import TRACKER_ADDRESS, TestNetwork, aria2c_seeder, seeds_announced, start_tracker
 
 SEEDER_ADDRESS = "127.1.0.2"
 WEB_SEED_ADDRESS = "127.1.0.3"
@@ -58,6 +58,7 @@ class Copy:
     """One copy on a host of its own: our program or aria2c."""
 
     def __init__(self, client, program, network, number, work, payload):
+        self.network = network
         self.client = client
         self.folder = work / f"copy{number}"
         self.download = self.folder / "download"
@@ -89,7 +90,7 @@ class Copy:
                 str(self.payload.torrent)]
 
     def start(self):
-        self.process = start_in(self.namespace, self.command, self.log_path)
+        self.process = self.network.start(self.namespace, self.command, self.log_path)
         return time.monotonic()
 
     def check(self, now):
@@ -111,7 +112,7 @@ class Copy:
                 self.process.wait()
 
 
-def web_seed_server(namespace, folder, work):
+def web_seed_server(network, namespace, folder, work):
     """nginx on the web seed's host, serving FOLDER."""
     config = work / "nginx.conf"
     config.write_text(f"""daemon off;
@@ -128,7 +129,7 @@ http {{
     }}
 }}
 """)
-    return start_in(namespace, ["nginx", "-c", str(config)], work / "nginx.log")
+    return network.start(namespace, ["nginx", "-c", str(config)], work / "nginx.log")
 
 
 def swarm(client, programs, copies, web_seed, expected_sha1, timeout):
@@ -139,17 +140,16 @@ def swarm(client, programs, copies, web_seed, expected_sha1, timeout):
     work.mkdir()
     os.chmod(work, 0o755)  # the tracker drops root and reads its files in here
     network = TestNetwork()
-    servers, members = [], []
+    members = []
     try:
         tracker = network.add_host("tracker", TRACKER_ADDRESS)
         seeder = network.add_host("seeder", SEEDER_ADDRESS, SEEDER_UP)
-        servers.append(start_tracker(tracker, payload.torrent, work))
-        servers.append(start_in(seeder, aria2c_seeder(SEEDER_ADDRESS, payload.path.parent, payload.torrent),
-                                work / "seeder.log"))
+        start_tracker(network, tracker, payload.torrent, work)
+        network.start(seeder, aria2c_seeder(SEEDER_ADDRESS, payload.path.parent, payload.torrent), work / "seeder.log")
         web = None
         if web_seed:
             web = network.add_host("web", WEB_SEED_ADDRESS, WEB_SEED_UP)
-            servers.append(web_seed_server(web, payload.path.parent, work))
+            web_seed_server(network, web, payload.path.parent, work)
         wait_until(lambda: seeds_announced(tracker) >= 1, "the seeder", 120)
         sent_before = {host: network.sent_bytes(host) for host in [seeder] + ([web] if web else [])}
 
@@ -188,9 +188,6 @@ def swarm(client, programs, copies, web_seed, expected_sha1, timeout):
     finally:
         for member in members:
             member.stop()
-        for server in servers:
-            server.terminate()
-            server.wait()
         network.remove()
         shutil.rmtree(work, ignore_errors=True)
 

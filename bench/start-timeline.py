@@ -28,7 +28,7 @@ import tempfile
 import time
 from pathlib import Path
 
-from benchlib import REPO, log, reexec_isolated, run, wait_until
+from benchlib import REPO, reexec_isolated, run, wait_until
 
 PROGRAM = Path(os.environ.get("PACKFETCH_PROGRAM", REPO / "build/qt/packfetch"))
 TORRENT = REPO / "resources/demo/Lumo_Demo_Installer.zip.torrent"

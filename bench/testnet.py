@@ -21,6 +21,7 @@ class TestNetwork:
         self.prefix = f"pfnet{os.getpid()}"
         self.switch = f"{self.prefix}-switch"
         self.hosts = []
+        self.processes = []
         run("ip", "netns", "add", self.switch)
         self.ip_in(self.switch, "link", "add", "br0", "type", "bridge")
         self.ip_in(self.switch, "link", "set", "br0", "up")
@@ -66,14 +67,22 @@ class TestNetwork:
                               check=True, capture_output=True, text=True).stdout
         return json.loads(link)[0]["stats64"]["tx"]["bytes"]
 
+    def start(self, namespace, command, log_path):
+        """COMMAND on the host NAMESPACE, its output in LOG_PATH; ended by remove() if still running."""
+        with open(log_path, "wb") as out:
+            process = subprocess.Popen(["ip", "netns", "exec", namespace, *command],
+                                       stdout=out, stderr=subprocess.STDOUT)
+        self.processes.append(process)
+        return process
+
     def remove(self):
+        """Ends what start() started and removes every host."""
+        for process in self.processes:
+            if process.poll() is None:
+                process.terminate()
+            process.wait()
         for namespace in self.hosts + [self.switch]:
             subprocess.run(["ip", "netns", "del", namespace], stderr=subprocess.DEVNULL)
-
-
-def start_in(namespace, command, log_path):
-    with open(log_path, "wb") as out:
-        return subprocess.Popen(["ip", "netns", "exec", namespace, *command], stdout=out, stderr=subprocess.STDOUT)
 
 
 def seeds_announced(tracker_namespace):
@@ -84,16 +93,16 @@ def seeds_announced(tracker_namespace):
     return int(found.group(1)) if found else 0
 
 
-def start_tracker(tracker_namespace, torrent, work):
+def start_tracker(network, tracker_namespace, torrent, work):
     """opentracker on the tracker host, for TORRENT alone; WORK must be readable by all (it drops root)."""
     info_hash = run("aria2c", "-S", str(torrent), capture_output=True, text=True).stdout
     (work / "whitelist").write_text(re.search(r"Info Hash: (\w+)", info_hash).group(1) + "\n")
     (work / "opentracker.conf").write_text(f"access.stats {TRACKER_ADDRESS}\n")
     for name in ("whitelist", "opentracker.conf"):
         os.chmod(work / name, 0o644)
-    return start_in(tracker_namespace, ["opentracker", "-i", TRACKER_ADDRESS, "-p", "6969", "-P", "6969",
-                                        "-w", str(work / "whitelist"), "-f", str(work / "opentracker.conf")],
-                    work / "tracker.log")
+    return network.start(tracker_namespace, ["opentracker", "-i", TRACKER_ADDRESS, "-p", "6969", "-P", "6969",
+                                            "-w", str(work / "whitelist"), "-f", str(work / "opentracker.conf")],
+                         work / "tracker.log")
 
 
 def aria2c_seeder(address, payload_folder, torrent, *options):
