@@ -191,7 +191,7 @@ TEST_F(DownloadControllerTest, TheSessionsEndSavesTheProgressAtOnce)
     std::int64_t resumedPieces = -1;
     bool stateSaved = false;
     m_window.onRest = [&] {
-        if (saved || Controller().m_state != bt_running || m_window.progress.empty() || m_window.progress.back() < 20)
+        if (saved || Controller().m_state != bt_running || m_window.progress.empty() || m_window.progress.back() < 50)
             return;
         const int pumpsBefore = m_window.pumps;
         saved = Controller().OnSessionEnd();
@@ -204,7 +204,10 @@ TEST_F(DownloadControllerTest, TheSessionsEndSavesTheProgressAtOnce)
 
     ASSERT_TRUE(saved);
     EXPECT_EQ(pumpsDuringSave, 0);
-    EXPECT_GE(resumedPieces, 24 / 5) << "the 24 one-MiB pieces were at least 20 % done";
+    // The progress counts blocks of pieces still arriving or being hashed (slow
+    // on a loaded machine), which the resume data leaves out: half of the
+    // bytes hold at least a sixth of the pieces.
+    EXPECT_GE(resumedPieces, 24 / 6) << "the 24 one-MiB pieces were at least half done";
     EXPECT_TRUE(stateSaved);
 }
 
