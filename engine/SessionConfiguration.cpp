@@ -88,9 +88,9 @@ lt::settings_pack SystemSettings()
     pack.set_int(sp::max_queued_disk_bytes, 262144 * 100);
     pack.set_int(sp::urlseed_wait_retry, 30);
     // A web-seed request asks for 256 KiB at most rather than libtorrent's
-    // 16 MiB, so a copy buys from the publisher's server little beyond what
-    // its peers cannot send in time. A crowd on home lines (BENCHMARKS.md)
-    // completes 2-3 % sooner with it, and the server sends up to 8 % less.
+    // 16 MiB, so a copy buys from the publisher's server less of what its
+    // peers could send. In a crowd of 30 on home lines (BENCHMARKS.md) the
+    // server sends 8 % less, and the crowd completes no later.
     pack.set_int(sp::urlseed_max_request_bytes, 256 * 1024);
     // A tick every 100 ms rather than 500: the session's queue starts the
     // torrent on a tick, so the download begins 0.4 s sooner.
