@@ -112,6 +112,15 @@ def wait_until(condition, what, timeout=600):
         time.sleep(POLL)
 
 
+def wait_or_kill(process, timeout=60):
+    """Waits for PROCESS to end, killing it after TIMEOUT seconds."""
+    try:
+        process.wait(timeout)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
 def cpu_seconds(pid):
     fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")  # utime and stime

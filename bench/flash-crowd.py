@@ -24,7 +24,8 @@ import subprocess
 import sys
 import time
 
-from benchlib import CACHE, REPO, Payload, cpu_seconds, file_sha1, log, machine, rss_anon_kib, run, wait_until
+from benchlib import (CACHE, REPO, Payload, cpu_seconds, file_sha1, log, machine, rss_anon_kib, run, wait_or_kill,
+                      wait_until)
 from testnet import TRACKER_ADDRESS, TestNetwork, aria2c_seeder, seeds_announced, start_tracker
 SEEDER_ADDRESS = "127.1.0.2"
 CROWD = Payload("Lumo_Crowd_Installer.zip", 128 * 1024 * 1024, "43726f7764205061636b466574636831", 20,
@@ -86,11 +87,7 @@ class Copy:
 
     def wait(self):
         if self.process:
-            try:
-                self.process.wait(60)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+            wait_or_kill(self.process)
 
 
 def crowd(copies, seeder_rate, expected_sha1, timeout):

@@ -26,11 +26,10 @@ import os
 import shutil
 import signal
 import statistics
-import subprocess
 import sys
 import time
 
-from benchlib import CACHE, Payload, file_sha1, log, machine, wait_until
+from benchlib import CACHE, Payload, file_sha1, log, machine, wait_or_kill, wait_until
 from testnet import TRACKER_ADDRESS, TestNetwork, aria2c_seeder, seeds_announced, start_tracker
 
 SEEDER_ADDRESS = "127.1.0.2"
@@ -105,11 +104,7 @@ class Copy:
     def stop(self):
         if self.process and self.process.poll() is None:
             self.process.send_signal(signal.SIGINT)
-            try:
-                self.process.wait(60)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+            wait_or_kill(self.process)
 
 
 def web_seed_server(network, namespace, folder, work):
