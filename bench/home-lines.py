@@ -16,10 +16,12 @@ report gives the time until the last copy is complete, the swarm's fluid bound
 (the least time any client could take: the seeder and the web seed must send
 the payload at least once, each copy must receive it, and the crowd's bytes
 must fit in what all uplinks send) and their ratio, the first and median
-completion, how many payloads the seeder, the web seed and the copies sent,
-and how much of their uplinks the copies used until the last one completed.
-Bytes are counted on each host's line, headers included, whatever the client.
-The report is Markdown on standard output.
+completion, how many payloads the seeder, the web seed and the copies sent
+(and how many of the web seed's were distinct bytes, from its access log), and
+how much of their uplinks the copies used until the last one completed. Bytes
+are counted on each host's line, headers included, whatever the client. The
+report is Markdown on standard output; the log on standard error shows, for
+every few seconds of each run, how much of its uplink each kind of host used.
 """
 import argparse
 import os
@@ -44,6 +46,7 @@ PLAIN = Payload(**PAYLOAD, build_name="build-home-lines")
 WEB_SEEDED = Payload(**PAYLOAD, build_name="build-home-lines-web-seed",
                      web_seeds=[f"http://{WEB_SEED_ADDRESS}/"])
 DONE_TEXT = "已經下載完成"
+SAMPLE_SECONDS = 3  # how often the lines' use is sampled
 
 
 def fluid_bound(copies, web_seed):
@@ -116,7 +119,8 @@ pid {work}/nginx.pid;
 error_log {work}/nginx-error.log;
 events {{}}
 http {{
-    access_log off;
+    log_format ranges '$remote_addr $http_range $body_bytes_sent';
+    access_log {work}/web-seed-access.log ranges;
     sendfile on;
     server {{
         listen {WEB_SEED_ADDRESS}:80;
@@ -125,6 +129,32 @@ http {{
 }}
 """)
     return network.start(namespace, ["nginx", "-c", str(config)], work / "nginx.log")
+
+
+def web_seed_distinct(access_log, size):
+    """How many payloads' worth of distinct bytes the web seed sent, from its
+    access log: the rest of what it sent was a piece some copy had bought before."""
+    block = 16 * 1024
+    blocks = set()
+    for line in access_log.read_text().splitlines():
+        _, ranges, sent = line.split(" ")
+        if not ranges.startswith("bytes=") or sent == "0":
+            continue
+        first, last = (int(end) for end in ranges[len("bytes="):].split("-"))
+        last = min(last, first + int(sent) - 1)
+        blocks.update(range(first // block, last // block + 1))
+    return len(blocks) * block / size
+
+
+def log_line_use(samples, lines):
+    """Logs, for each stretch between SAMPLES, how much of its uplinks each of
+    LINES (name: its hosts and their uplinks' Mbit/s in all) used: where a
+    swarm loses time."""
+    for (start, before), (end, after) in zip(samples, samples[1:]):
+        def use(hosts, mbit):
+            return sum(after[host] - before[host] for host in hosts) * 8 / 1e6 / (end - start) / mbit
+        log(f"  {start:5.1f}-{end:5.1f} s: "
+            + ", ".join(f"{name} {use(hosts, mbit):4.0%}" for name, (hosts, mbit) in lines.items()))
 
 
 def swarm(client, programs, copies, web_seed, expected_sha1, timeout):
@@ -146,26 +176,35 @@ def swarm(client, programs, copies, web_seed, expected_sha1, timeout):
             web = network.add_host("web", WEB_SEED_ADDRESS, WEB_SEED_UP)
             web_seed_server(network, web, payload.path.parent, work)
         wait_until(lambda: seeds_announced(tracker) >= 1, "the seeder", 120)
-        sent_before = {host: network.sent_bytes(host) for host in [seeder] + ([web] if web else [])}
-
         members = [Copy(client, programs[payload], network, number, work, payload)
                    for number in range(1, copies + 1)]
+        sent_before = network.sent_bytes()
         started = [member.start() for member in members]
         deadline = started[0] + timeout
+        samples = []  # (seconds since the start, bytes sent by each host)
         while any(member.completed is None for member in members):
             now = time.monotonic()
             if now > deadline:
                 raise RuntimeError(f"not every copy completed within {timeout} s; see {work}")
             for member in members:
                 member.check(now)
+            if not samples or now - started[0] >= samples[-1][0] + SAMPLE_SECONDS:
+                samples.append((now - started[0], network.sent_bytes()))
             time.sleep(0.2)
         last = max(member.completed for member in members) - started[0]
+        sent = network.sent_bytes()
+        lines = {"copies": ([member.namespace for member in members], copies * COPY_UP),
+                 "seeder": ([seeder], SEEDER_UP)}
+        if web:
+            lines["web seed"] = ([web], WEB_SEED_UP)
+        log_line_use(samples, lines)
 
         def payloads(host):
-            return (network.sent_bytes(host) - sent_before.get(host, 0)) / payload.size
+            return (sent[host] - sent_before[host]) / payload.size
 
         seeder_sent = payloads(seeder)
         web_sent = payloads(web) if web else 0.0
+        web_distinct = web_seed_distinct(work / "web-seed-access.log", payload.size) if web else 0.0
         copies_sent = sum(payloads(member.namespace) for member in members)
         for member in members:
             member.stop()
@@ -176,7 +215,7 @@ def swarm(client, programs, copies, web_seed, expected_sha1, timeout):
             "spread": started[-1] - started[0],
             "times": sorted(member.completed - started[0] for member in members),
             "last": last, "bound": fluid_bound(copies, web_seed),
-            "seeder": seeder_sent, "web": web_sent, "by_copies": copies_sent,
+            "seeder": seeder_sent, "web": web_sent, "web_distinct": web_distinct, "by_copies": copies_sent,
             "upload_use": copies_sent * payload.size * 8 / 1e6 / (copies * COPY_UP * last),
             "verified": verified,
         }
@@ -194,16 +233,17 @@ def report(results):
         f"the web seed (nginx) {WEB_SEED_UP} up.",
         "",
         "| client | copies | web seed | last complete | fluid bound | × bound | first / median complete "
-        "| payloads sent by the seeder / web seed / copies | copies' uplink use | all verified |",
+        "| payloads sent by the seeder / web seed (distinct) / copies | copies' uplink use | all verified |",
         "|---|---|---|---|---|---|---|---|---|---|",
     ]
     for result in results:
         times = result["times"]
+        web = f"{result['web']:.2f} ({result['web_distinct']:.2f})" if result["web_seed"] else "–"
         lines.append(
             f"| {result['client']} | {result['copies']} | {'yes' if result['web_seed'] else 'no'} "
             f"| {result['last']:.1f} s | {result['bound']:.1f} s | {result['last'] / result['bound']:.2f} "
             f"| {times[0]:.1f} s / {statistics.median(times):.1f} s "
-            f"| {result['seeder']:.2f} / {result['web']:.2f} / {result['by_copies']:.2f} "
+            f"| {result['seeder']:.2f} / {web} / {result['by_copies']:.2f} "
             f"| {result['upload_use']:.0%} | {'yes' if result['verified'] else 'NO'} |")
     return "\n".join(lines)
 

@@ -21,6 +21,7 @@ class TestNetwork:
         self.prefix = f"pfnet{os.getpid()}"
         self.switch = f"{self.prefix}-switch"
         self.hosts = []
+        self.ports = {}  # host namespace: its veth's name on the bridge
         self.processes = []
         run("ip", "netns", "add", self.switch)
         self.ip_in(self.switch, "link", "add", "br0", "type", "bridge")
@@ -36,6 +37,7 @@ class TestNetwork:
         port = f"v{len(self.hosts)}"
         run("ip", "netns", "add", namespace)
         self.hosts.append(namespace)
+        self.ports[namespace] = port
         self.ip_in(self.switch, "link", "add", port, "type", "veth", "peer", "name", "eth0", "netns", namespace)
         self.ip_in(self.switch, "link", "set", port, "master", "br0", "up")
         # Only 127.0.0.1 stays local, so that the rest of 127/8 can be routed over eth0.
@@ -60,12 +62,13 @@ class TestNetwork:
         run("tc", "-n", namespace, "qdisc", "add", "dev", device, "root", "tbf", "rate", f"{mbit}mbit",
             "burst", str(burst), "latency", "50ms")
 
-    @staticmethod
-    def sent_bytes(namespace):
-        """Every byte the host has sent over its line, headers included."""
-        link = subprocess.run(["ip", "-n", namespace, "-s", "-j", "link", "show", "eth0"],
-                              check=True, capture_output=True, text=True).stdout
-        return json.loads(link)[0]["stats64"]["tx"]["bytes"]
+    def sent_bytes(self):
+        """Every byte each host has sent over its line, headers included, by host
+        namespace: what the bridge's side of its line has received."""
+        links = subprocess.run(["ip", "-n", self.switch, "-s", "-j", "link", "show"],
+                               check=True, capture_output=True, text=True).stdout
+        received = {link["ifname"]: link["stats64"]["rx"]["bytes"] for link in json.loads(links)}
+        return {host: received[port] for host, port in self.ports.items()}
 
     def start(self, namespace, command, log_path):
         """COMMAND on the host NAMESPACE, its output in LOG_PATH; ended by remove() if still running."""
