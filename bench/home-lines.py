@@ -3,11 +3,13 @@
 whose line sends 10 Mbit/s and receives 100 Mbit/s; one seeder at 40 Mbit/s
 and, in the runs with a web seed, the publisher's http server at 100 Mbit/s.
 
-    bench/home-lines.py [--copies N ...] [--clients ours aria2c] [--web-seed no yes] [--settings S]
-                        (default: 12 and 30 copies, both clients, without and with the web seed)
+    bench/home-lines.py [--copies N ...] [--clients ours aria2c] [--web-seed no yes] [--settings S] [--runs R]
+                        (default: 12 and 30 copies, both clients, without and with the web seed, once)
 
 --settings gives our copies libtorrent settings to try on top of their own
-("name=value,name=value"), in a build of their own.
+("name=value,name=value"), in a build of their own. --runs repeats each swarm,
+the clients taking turns, and adds the median of each swarm's runs: one run
+spreads by about 6 %, more than most settings change.
 
 Every line is capped by tbf on the test hosts of testnet.py (nothing outside
 them is ever a target). The same swarm runs with copies of our program and,
@@ -248,12 +250,28 @@ def report(results):
     return "\n".join(lines)
 
 
+def medians(results):
+    """The median last completion of each swarm's runs, in Markdown."""
+    swarms = {}
+    for result in results:
+        swarms.setdefault((result["client"], result["copies"], result["web_seed"]), []).append(result)
+    lines = ["| client | copies | web seed | runs | median last complete | × bound | median payloads from the web seed |",
+             "|---|---|---|---|---|---|---|"]
+    for (client, copies, web_seed), runs in swarms.items():
+        last = statistics.median(run["last"] for run in runs)
+        web = f"{statistics.median(run['web'] for run in runs):.2f}" if web_seed else "–"
+        lines.append(f"| {client} | {copies} | {'yes' if web_seed else 'no'} | {len(runs)} | {last:.1f} s "
+                     f"| {last / runs[0]['bound']:.2f} | {web} |")
+    return "\n".join(lines)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--copies", type=int, nargs="+", default=[12, 30])
     parser.add_argument("--clients", nargs="+", choices=["ours", "aria2c"], default=["ours", "aria2c"])
     parser.add_argument("--web-seed", nargs="+", choices=["no", "yes"], default=["no", "yes"])
     parser.add_argument("--settings", help="libtorrent settings our copies try, name=value,...")
+    parser.add_argument("--runs", type=int, default=1, help="how often each swarm runs")
     parser.add_argument("--timeout", type=int, default=900, help="seconds one swarm may take")
     arguments = parser.parse_args()
     if os.geteuid() != 0:
@@ -266,14 +284,17 @@ def main():
     results = []
     for web_seed in (choice == "yes" for choice in arguments.web_seed):
         for copies in arguments.copies:
-            for client in arguments.clients:
-                log(f"{client}, {copies} copies, {'with' if web_seed else 'without'} the web seed...")
-                results.append(swarm(client, programs, copies, web_seed, expected, arguments.timeout))
-                log(f"  last complete after {results[-1]['last']:.1f} s "
-                    f"({results[-1]['last'] / results[-1]['bound']:.2f} × the bound)")
+            for _ in range(arguments.runs):
+                for client in arguments.clients:
+                    log(f"{client}, {copies} copies, {'with' if web_seed else 'without'} the web seed...")
+                    results.append(swarm(client, programs, copies, web_seed, expected, arguments.timeout))
+                    log(f"  last complete after {results[-1]['last']:.1f} s "
+                        f"({results[-1]['last'] / results[-1]['bound']:.2f} × the bound)")
     if arguments.settings:
         print(f"Our copies (ours, trial) try: `{arguments.settings}`.\n")
     print(report(results))
+    if arguments.runs > 1:
+        print("\n" + medians(results))
 
 
 if __name__ == "__main__":
