@@ -36,6 +36,7 @@ void DownloadEngine::HandleAlert(const lt::alert* alert)
     } else if (const auto* failed = lt::alert_cast<lt::save_resume_data_failed_alert>(alert)) {
         // The download goes on; the next periodic save tries again.
         log += " <save_resume_data_failed_alert>";
+        m_resumeRequests.Answered(std::nullopt);
         m_resumeSaveFailed = true;
         m_host.AppendEngineLogA("resume data not saved: " + ErrorText(failed->error) + "; tried again later");
     } else if (const auto* changed = lt::alert_cast<lt::state_changed_alert>(alert)) {

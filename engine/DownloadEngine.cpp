@@ -41,8 +41,7 @@ void DownloadEngine::RunDownload()
         return;
     m_failure.clear();
     m_piecesAccepted.reset();
-    m_resumeToWrite.reset();
-    m_flushesAwaited = 0;
+    m_resumeRequests = {};
     m_resumeSaveFailed = false;
     m_host.ShowStatus({std::string(kStartingStatus), 0.0f});
     m_host.PumpMessage();

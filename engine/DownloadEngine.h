@@ -1,6 +1,8 @@
 #pragma once
 
 #include "EngineHost.h"
+#include "PayloadVouching.h"
+#include "ResumeRequests.h"
 #include "ResumeWriter.h"
 
 #include <libtorrent/fwd.hpp>
@@ -81,9 +83,11 @@ private:
     void RequestResumeData(const lt::torrent_handle& handle);
     void NoteCheckDone(const lt::torrent_handle& handle);
     bool ResumeSaveUnderway() const;
-    void TakeResumeData(const lt::save_resume_data_alert& resume);
+    // True when the answer was to the last request made.
+    bool TakeResumeData(const lt::save_resume_data_alert& resume);
+    std::optional<lt::add_torrent_params> Writable(const lt::add_torrent_params& resume);
     void PayloadFlushed(const lt::torrent_handle& handle);
-    void StartResumeWrite(const lt::torrent_handle& handle);
+    void StartResumeWrite(const lt::torrent_handle& handle, lt::add_torrent_params resume);
     void CollectResumeWrite();
     void FinishResumeWrite();
     void NoteResumeWrite(const ResumeWriteResult& result);
@@ -100,9 +104,8 @@ private:
     // Pieces the torrent had once it had checked what it was given (its resume
     // data, or the files themselves); unknown until then.
     std::optional<std::int64_t> m_piecesAccepted;
-    // Resume data waiting until the payload it counts has reached the disk.
-    std::optional<lt::add_torrent_params> m_resumeToWrite;
-    int m_flushesAwaited = 0; // flushes of the payload asked for and not yet answered
+    ResumeRequests m_resumeRequests;
+    PayloadVouching m_vouching;
     ResumeWriter m_resumeWriter;
     bool m_resumeSaveFailed = false; // the next periodic save tries again
     const ActiveRun* m_run = nullptr; // while the torrent is in the session

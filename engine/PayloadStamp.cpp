@@ -37,13 +37,13 @@ PayloadStamp StampPayload(const lt::file_storage& files, const std::string& save
     return stamp;
 }
 
-std::optional<std::string> SyncPayload(const lt::file_storage& files, const std::string& savePath)
+std::optional<FlushFailure> SyncPayload(const lt::file_storage& files, const std::string& savePath)
 {
-    std::optional<std::string> failure;
+    std::optional<FlushFailure> failure;
     ForEachPayloadFile(files, savePath, [&failure](const std::string& path) {
         std::error_code ec;
         if (!failure && std::filesystem::exists(PathFromUtf8(path), ec) && !SyncToDisk(path, ec))
-            failure = path + ": " + ErrorText(ec);
+            failure = FlushFailure{path, ErrorText(ec)};
     });
     return failure;
 }

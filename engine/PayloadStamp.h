@@ -23,6 +23,12 @@ using PayloadStamp = std::vector<FileStamp>;
 // The stamp of the torrent's files in `savePath` as they are now.
 PayloadStamp StampPayload(const lt::file_storage& files, const std::string& savePath);
 
+// A file that could not be flushed, and the system's reason.
+struct FlushFailure {
+    std::string path;
+    std::string reason;
+};
+
 // Makes every byte written to the torrent's existing files reach the disk.
-// The system's message for the first file that could not be flushed, if any.
-std::optional<std::string> SyncPayload(const lt::file_storage& files, const std::string& savePath);
+// The first file that could not be flushed, if any.
+std::optional<FlushFailure> SyncPayload(const lt::file_storage& files, const std::string& savePath);

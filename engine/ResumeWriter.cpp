@@ -11,12 +11,19 @@
 
 ResumeWriteResult WriteResumeFileJob(const ResumeFileJob& job)
 {
-    if (const auto failure = SyncPayload(job.files, job.savePath))
-        return {"the payload did not reach the disk, resume file not written: " + *failure};
+    const lt::file_storage& files = job.torrent->files();
+    if (const auto lost = SyncPayload(files, job.savePath))
+        return {"the payload did not reach the disk, resume file not written: " + lost->path + ": " + lost->reason,
+                lost->reason, std::nullopt};
+    std::optional<PayloadStamp> stamp;
+    if (job.vouching == Vouching::FreshStamp)
+        stamp = StampPayload(files, job.savePath);
+    else if (job.vouching == Vouching::KeptStamp)
+        stamp = job.keptStamp;
     std::error_code ec;
-    if (SaveFile(job.resumePath, EncodeResume(job.params, StampPayload(job.files, job.savePath)), ec) != 0)
-        return {"cannot write " + job.resumePath + ": " + ErrorText(ec)};
-    return {};
+    if (SaveFile(job.resumePath, EncodeResume(job.params, stamp), ec) != 0)
+        return {"cannot write " + job.resumePath + ": " + ErrorText(ec), std::nullopt, std::nullopt};
+    return {{}, std::nullopt, std::move(stamp)};
 }
 
 bool ResumeWriter::Busy() const

@@ -3,28 +3,48 @@
 #include "PayloadStamp.h"
 
 #include <libtorrent/add_torrent_params.hpp>
-#include <libtorrent/file_storage.hpp>
+#include <libtorrent/torrent_info.hpp>
 
 #include <future>
+#include <memory>
 #include <optional>
 #include <string>
+
+// How a resume file vouches for the payload it counts.
+enum class Vouching {
+    // libtorrent wrote to the payload since the last stamp: a new one, taken
+    // once the payload has reached the disk.
+    FreshStamp,
+    // Nothing was written since the stamp the job carries: a change the stamp
+    // does not match was made by another program, and the next start checks.
+    KeptStamp,
+    // The run lost a flush of the payload: no stamp, so the next start checks.
+    NoStamp,
+};
 
 // One resume file to write: the resume data, and the payload it counts.
 struct ResumeFileJob {
     lt::add_torrent_params params;
-    lt::file_storage files;
+    // The torrent whose files the payload is; its file names live in it.
+    std::shared_ptr<const lt::torrent_info> torrent;
     std::string savePath;
     std::string resumePath;
+    Vouching vouching = Vouching::FreshStamp;
+    PayloadStamp keptStamp; // for Vouching::KeptStamp
 };
 
-// What became of a resume file: written, or the reason it was not.
+// What became of a resume file: written (with the stamp it carries, if any),
+// or the reason it was not.
 struct ResumeWriteResult {
     std::string failure;
+    // The system's reason when the payload itself did not reach the disk.
+    std::optional<std::string> payloadLost;
+    std::optional<PayloadStamp> stamp;
     bool Written() const { return failure.empty(); }
 };
 
-// Flushes the job's payload to disk, stamps it, and writes the resume file
-// atomically.
+// Flushes the job's payload to disk, stamps it as the job says, and writes the
+// resume file atomically.
 ResumeWriteResult WriteResumeFileJob(const ResumeFileJob& job);
 
 // Writes resume files one at a time on a thread of its own: flushing a minute

@@ -5,8 +5,10 @@
 // with the resume data, then, once every write queued before it is done, with
 // the flush of the payload's files. The resume writer then makes the payload
 // reach the disk and only after it writes the resume file, with the payload's
-// stamp: the file never claims pieces a power cut has lost. Resume data with
-// fewer pieces than the torrent had checked is never written.
+// stamp: the file never claims pieces a power cut has lost. The stamp moves
+// only with libtorrent's own writes, so a change another program makes while
+// the torrent seeds is found at the next start. Resume data with fewer pieces
+// than the torrent had checked is never written.
 #include "DownloadEngine.h"
 
 #include "AlertQueue.h"
@@ -55,7 +57,7 @@ void DownloadEngine::SaveResumeDataWhenDue(const lt::torrent_handle& handle)
 
 bool DownloadEngine::ResumeSaveUnderway() const
 {
-    return m_flushesAwaited > 0 || m_resumeToWrite || m_resumeWriter.Busy();
+    return m_resumeRequests.Underway() || m_resumeWriter.Busy();
 }
 
 void DownloadEngine::RequestResumeData(const lt::torrent_handle& handle)
@@ -64,57 +66,59 @@ void DownloadEngine::RequestResumeData(const lt::torrent_handle& handle)
     handle.save_resume_data();
     // Answered by a cache_flushed_alert once the writes queued so far are done.
     handle.flush_cache();
-    ++m_flushesAwaited;
+    m_resumeRequests.Asked();
 }
 
-// Resume data is written at the flush of the last request: an earlier
-// request's flush may come after a later request's data, and does not cover
-// the pieces that data counts.
 void DownloadEngine::PayloadFlushed(const lt::torrent_handle& handle)
 {
-    if (m_flushesAwaited > 0)
-        --m_flushesAwaited;
-    if (m_flushesAwaited == 0 && m_resumeToWrite)
-        StartResumeWrite(handle);
+    if (auto resume = m_resumeRequests.Flushed())
+        StartResumeWrite(handle, std::move(*resume));
 }
 
 // What the torrent has once it has checked its resume data (or, where that was
 // refused or missing, the files) is the least any later resume file may hold.
 void DownloadEngine::NoteCheckDone(const lt::torrent_handle& handle)
 {
-    m_piecesAccepted = handle.status(lt::status_flags_t{}).num_pieces;
+    const lt::torrent_status status = handle.status(lt::torrent_handle::query_pieces);
+    m_piecesAccepted = status.num_pieces;
+    m_vouching.Checked(status.pieces);
 }
 
-void DownloadEngine::TakeResumeData(const lt::save_resume_data_alert& resume)
+bool DownloadEngine::TakeResumeData(const lt::save_resume_data_alert& resume)
 {
-    // Resume data asked for before the torrent had checked what it was given
-    // knows fewer pieces than it has; written, it would cost the next start a
-    // check of the whole payload or pieces fetched again.
-    const std::int64_t pieces = resume.params.have_pieces.count();
+    return m_resumeRequests.Answered(Writable(resume.params));
+}
+
+// Resume data asked for before the torrent had checked what it was given
+// knows fewer pieces than it has; written, it would cost the next start a
+// check of the whole payload or pieces fetched again.
+std::optional<lt::add_torrent_params> DownloadEngine::Writable(const lt::add_torrent_params& resume)
+{
+    const std::int64_t pieces = resume.have_pieces.count();
     if (!m_piecesAccepted) {
         m_host.AppendEngineLogA("resume data with " + std::to_string(pieces)
                                 + " pieces, asked for before the torrent had checked its files: not written");
-        return;
+        return std::nullopt;
     }
     if (pieces < *m_piecesAccepted) {
         m_host.AppendEngineLogA("resume data with " + std::to_string(pieces) + " pieces, fewer than the "
                                 + std::to_string(*m_piecesAccepted) + " the torrent had checked: not written");
-        return;
+        return std::nullopt;
     }
-    m_resumeToWrite = resume.params;
+    return resume;
 }
 
 // The file is written under the name the start-up reads back, atomically, so
 // it always holds either the previous or the new resume data.
-void DownloadEngine::StartResumeWrite(const lt::torrent_handle& handle)
+void DownloadEngine::StartResumeWrite(const lt::torrent_handle& handle, lt::add_torrent_params resume)
 {
-    const lt::torrent_status status = handle.status(lt::torrent_handle::query_save_path | lt::torrent_handle::query_name);
-    ResumeFileJob job{std::move(*m_resumeToWrite), handle.torrent_file()->files(), status.save_path,
-                      ResumeSavePath(status.save_path, status.name)};
-    m_resumeToWrite.reset();
-    // One write at a time, in the order asked for: the newest data wins.
+    // One write at a time, in the order asked for: the newest data wins, and
+    // vouches with the stamp the one before it left.
     FinishResumeWrite();
-    m_resumeWriter.Start(std::move(job));
+    const lt::torrent_status status = handle.status(lt::torrent_handle::query_save_path | lt::torrent_handle::query_name);
+    const Vouching vouching = m_vouching.Prepare(resume, status.all_time_download);
+    m_resumeWriter.Start({std::move(resume), handle.torrent_file(), status.save_path,
+                          ResumeSavePath(status.save_path, status.name), vouching, m_vouching.KeptStamp()});
 }
 
 void DownloadEngine::CollectResumeWrite()
@@ -130,19 +134,33 @@ void DownloadEngine::FinishResumeWrite()
 }
 
 // A failed write reaches the engine log with its reason, and the next
-// periodic save tries again.
+// periodic save tries again. A payload that did not reach the disk may have
+// lost pages of pieces libtorrent counts: no later resume file of this run
+// vouches for the payload, and the torrent stops writing, with the storage
+// error on the status line, until the user continues.
 void DownloadEngine::NoteResumeWrite(const ResumeWriteResult& result)
 {
-    if (result.Written())
+    if (result.Written()) {
+        if (result.stamp)
+            m_vouching.Written(*result.stamp);
         return;
+    }
     m_host.AppendEngineLogA(result.failure);
     m_resumeSaveFailed = true;
+    if (result.payloadLost) {
+        m_vouching.Lose();
+        m_lastFileError = *result.payloadLost;
+        if (m_run != nullptr)
+            m_run->handle.set_flags(lt::torrent_flags::upload_mode);
+    }
 }
 
 // Asks for the torrent's resume data and writes it to the resume file once the
 // payload is on the disk. Pausing queues alerts of its own (tracker announces,
 // state changes) ahead of the answer, so those are passed over until the
-// answer and the flush come or `wait` is up.
+// answer and the flush come or `wait` is up. Answers to earlier requests still
+// queued come first: each replaces the one before, so the close's own, the
+// newest, is written.
 void DownloadEngine::SaveResumeData(const lt::torrent_handle& handle, AlertQueue& alerts,
                                     std::chrono::milliseconds wait)
 {
@@ -157,8 +175,8 @@ void DownloadEngine::SaveResumeData(const lt::torrent_handle& handle, AlertQueue
     m_host.AppendEngineLogA("waiting for resume data!!.................(500)");
 
     const auto deadline = std::chrono::steady_clock::now() + wait;
-    const lt::alert* answer = nullptr;
-    while (true) {
+    bool answered = false;
+    while (m_resumeRequests.AnswersAwaited() || m_resumeRequests.DataAwaitsFlush()) {
         const auto left = std::max(deadline - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration{});
         const lt::alert* alert = alerts.Wait(std::chrono::duration_cast<lt::time_duration>(left));
         if (alert == nullptr) {
@@ -167,23 +185,23 @@ void DownloadEngine::SaveResumeData(const lt::torrent_handle& handle, AlertQueue
         }
         if (lt::alert_cast<lt::torrent_checked_alert>(alert))
             NoteCheckDone(handle);
-        if (answer == nullptr && AnswersResumeRequest(alert, handle)) {
-            answer = alert;
-            m_host.AppendEngineLogA("pop_alert:.................(512)");
-            const auto* resume = lt::alert_cast<lt::save_resume_data_alert>(answer);
-            if (resume == nullptr)
-                break;
-            TakeResumeData(*resume);
+        if (AnswersResumeRequest(alert, handle)) {
+            const auto* resume = lt::alert_cast<lt::save_resume_data_alert>(alert);
+            const bool ownAnswer = resume != nullptr ? TakeResumeData(*resume) : m_resumeRequests.Answered(std::nullopt);
+            if (ownAnswer) {
+                answered = true;
+                m_host.AppendEngineLogA("pop_alert:.................(512)");
+                if (resume == nullptr)
+                    m_host.AppendEngineLogA("save_resume_data_alert  not right!!! .................(516)");
+            }
         } else if (IsFlushOf(alert, handle)) {
             PayloadFlushed(handle);
-            if (answer != nullptr && m_flushesAwaited == 0)
-                return;
         }
     }
-    if (answer == nullptr)
+    if (!answered) {
         m_host.AppendEngineLogA("pop_alert:.................(512)");
-    if (lt::alert_cast<lt::save_resume_data_alert>(answer) == nullptr)
         m_host.AppendEngineLogA("save_resume_data_alert  not right!!! .................(516)");
+    }
 }
 
 // Writes the session state file; a failure reaches the engine log with

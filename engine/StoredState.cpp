@@ -142,12 +142,14 @@ StoredResume DecodeResume(const std::vector<char>& buffer, const lt::torrent_inf
     return {KeepOwnFields(std::move(read)), std::move(dropped), ReadPayloadStamp(resume)};
 }
 
-std::vector<char> EncodeResume(const lt::add_torrent_params& params, const PayloadStamp& payload)
+std::vector<char> EncodeResume(const lt::add_torrent_params& params, const std::optional<PayloadStamp>& payload)
 {
     lt::entry resume = lt::write_resume_data(params);
-    lt::entry::list_type& files = resume[kPayloadKey].list();
-    for (const FileStamp& file : payload)
-        files.emplace_back(lt::entry::list_type{lt::entry(file.size), lt::entry(file.modified)});
+    if (payload) {
+        lt::entry::list_type& files = resume[kPayloadKey].list();
+        for (const FileStamp& file : *payload)
+            files.emplace_back(lt::entry::list_type{lt::entry(file.size), lt::entry(file.modified)});
+    }
     std::vector<char> buffer;
     lt::bencode(std::back_inserter(buffer), resume);
     return buffer;

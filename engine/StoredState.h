@@ -37,4 +37,5 @@ StoredResume DecodeResume(const std::vector<char>& buffer, const lt::torrent_inf
 
 // The resume file's content: libtorrent's resume data with the stamp of the
 // payload it describes, under a key of our own that libtorrent passes over.
-std::vector<char> EncodeResume(const lt::add_torrent_params& params, const PayloadStamp& payload);
+// Without a stamp the file vouches for nothing, and the next start checks.
+std::vector<char> EncodeResume(const lt::add_torrent_params& params, const std::optional<PayloadStamp>& payload);

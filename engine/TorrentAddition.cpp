@@ -73,15 +73,17 @@ std::optional<lt::torrent_handle> DownloadEngine::AddEmbeddedTorrent(lt::session
 
 // A resume file vouches only for the payload it was saved with: where the
 // payload's files have changed since, its pieces are not taken, and libtorrent
-// checks the files in full instead.
+// checks the files in full instead. Either way the payload as it is now is
+// what the run's resume files vouch for until libtorrent writes to it.
 void DownloadEngine::VouchForPayload(lt::add_torrent_params& params, const std::optional<PayloadStamp>& stamp,
                                      const lt::torrent_info& torrent, const std::string& savePath)
 {
-    if (params.have_pieces.none_set() && params.unfinished_pieces.empty())
-        return;
-    if (stamp && *stamp == StampPayload(torrent.files(), savePath))
-        return;
-    m_host.AppendEngineLogA("the payload is not what its resume file was saved with: checking it in full");
-    params.have_pieces.clear();
-    params.unfinished_pieces.clear();
+    PayloadStamp now = StampPayload(torrent.files(), savePath);
+    const bool claims = !params.have_pieces.none_set() || !params.unfinished_pieces.empty();
+    if (claims && !(stamp && *stamp == now)) {
+        m_host.AppendEngineLogA("the payload is not what its resume file was saved with: checking it in full");
+        params.have_pieces.clear();
+        params.unfinished_pieces.clear();
+    }
+    m_vouching.Start(std::move(now), params);
 }

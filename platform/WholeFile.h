@@ -16,7 +16,8 @@ inline constexpr long long kLoadFileLimit = 5'000'000;
 //      taken; ec holds the reason
 //  -2  the file is larger than kLoadFileLimit; nothing is read; ec says
 //      "metadata too large"
-//  -3  fewer bytes than the file's size could be read; ec is set when the read failed
+//  -3  fewer bytes than the file's size could be read; ec holds the system's
+//      error, or "the file ended before its size"
 int load_file(const std::string& filename, std::vector<char>& buffer, std::error_code& ec);
 
 // True when `ec`, from load_file, says that the file is not there: neither it

@@ -9,7 +9,7 @@
 
 namespace {
 
-enum class WholeFileError { TooLarge = 1, NotARegularFile };
+enum class WholeFileError { TooLarge = 1, NotARegularFile, ShortRead };
 
 // The errors of our own; the first worded as libtorrent words the same refusal.
 class WholeFileCategory final : public std::error_category {
@@ -17,8 +17,12 @@ public:
     const char* name() const noexcept override { return "whole file"; }
     std::string message(int error) const override
     {
-        return static_cast<WholeFileError>(error) == WholeFileError::TooLarge ? "metadata too large"
-                                                                              : "not a regular file";
+        switch (static_cast<WholeFileError>(error)) {
+        case WholeFileError::TooLarge: return "metadata too large";
+        case WholeFileError::NotARegularFile: return "not a regular file";
+        case WholeFileError::ShortRead: return "the file ended before its size";
+        }
+        return "unknown error";
     }
 };
 
@@ -46,6 +50,11 @@ std::error_code FileTooLarge()
 std::error_code NotARegularFile()
 {
     return MakeError(WholeFileError::NotARegularFile);
+}
+
+std::error_code ShortRead()
+{
+    return MakeError(WholeFileError::ShortRead);
 }
 
 std::string TemporaryNameBeside(const std::string& filename)

@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sys/stat.h>
 
 namespace {
@@ -23,23 +24,27 @@ namespace fs = std::filesystem;
 
 class ResumeTrust : public EngineRun {
 protected:
-    // Runs until seeding; true when the payload was right at the moment the
-    // engine called the download complete.
-    bool CompletesWithTheRightPayload(ScriptedHost& host, const LocalSwarm& swarm)
+    // Runs until seeding, then until `readyToClose` says so; true when the
+    // payload was right at the moment the engine called the download complete.
+    bool CompletesWithTheRightPayload(ScriptedHost& host, const LocalSwarm& swarm,
+                                      const std::function<bool()>& readyToClose = [] { return true; })
     {
         bool rightWhenComplete = false;
         host.onQuestion = [&](ScriptedHost&) { rightWhenComplete = swarm.PayloadMatches(File(swarm.Name())); };
-        host.onPump = QuitWhenSeeding;
+        host.onPump = [&](ScriptedHost& self) {
+            if (Seeding(self) && readyToClose())
+                self.m_state = bt_quit;
+        };
         DownloadEngine(host, swarm.TorrentBytes()).RunDownload();
         EXPECT_FALSE(host.timedOut) << host.Transcript();
         EXPECT_EQ(host.questions, 1) << host.Transcript();
         return rightWhenComplete;
     }
 
-    void DownloadCompletely(const LocalSwarm& swarm)
+    void DownloadCompletely(const LocalSwarm& swarm, const std::function<bool()>& readyToClose = [] { return true; })
     {
         ScriptedHost host(SavePath());
-        ASSERT_TRUE(CompletesWithTheRightPayload(host, swarm));
+        ASSERT_TRUE(CompletesWithTheRightPayload(host, swarm, readyToClose));
     }
 
     // Overwrites `length` bytes at `offset` of the payload with zeroes.
@@ -75,34 +80,55 @@ TEST_F(ResumeTrust, AStaleResumeFileNeverCompletesAHalfPayload)
     EXPECT_TRUE(CompletesWithTheRightPayload(host, swarm)) << host.Transcript();
 }
 
+enum class ChangedWhen { Never, WhileStopped, WhileSeeding };
+
 struct PayloadChange {
     const char* name;
-    bool zeroPiece;
-    bool checkedInFull;
+    ChangedWhen when;
 };
+
+void PrintTo(const PayloadChange& change, std::ostream* out)
+{
+    *out << change.name;
+}
 
 class PayloadChanges : public ResumeTrust, public ::testing::WithParamInterface<PayloadChange> {};
 
-// A complete payload that something else wrote to while the program was not
-// running (here a piece's worth of zeroes) is checked in full, and the piece
-// fetched again; one left alone is trusted without a check.
+// A complete payload that something else wrote to (here a piece's worth of
+// zeroes), whether while the program was not running or while it seeded after
+// the completion's resume file was written, is checked in full at the next
+// start, and the piece fetched again; one left alone is trusted without a
+// check.
 TEST_P(PayloadChanges, AreCheckedInFullBeforeTheDownloadIsCalledComplete)
 {
     LocalSwarm swarm;
-    DownloadCompletely(swarm);
-    if (GetParam().zeroPiece)
+    const ChangedWhen when = GetParam().when;
+    const std::string resumeFile = File(swarm.Name() + ".resume");
+    const int pieces = 24;
+    DownloadCompletely(swarm, [&] {
+        if (when != ChangedWhen::WhileSeeding)
+            return true;
+        if (ResumedPieces(resumeFile) != pieces)
+            return false; // the completion's resume file is not written yet
         ZeroPayload(swarm, 5 << 20, 1 << 20);
+        return true;
+    });
+    if (when == ChangedWhen::WhileStopped)
+        ZeroPayload(swarm, 5 << 20, 1 << 20);
+    ASSERT_EQ(ResumedPieces(resumeFile), pieces) << "the close vouches for a complete payload";
 
     ScriptedHost host(SavePath());
     EXPECT_TRUE(CompletesWithTheRightPayload(host, swarm));
-    EXPECT_EQ(host.AlertLogHas("now state:checking_files"), GetParam().checkedInFull) << host.Transcript();
+    const bool changed = when != ChangedWhen::Never;
+    EXPECT_EQ(host.AlertLogHas("now state:checking_files"), changed) << host.Transcript();
     EXPECT_EQ(host.EngineLogHas("the payload is not what its resume file was saved with: checking it in full"),
-              GetParam().checkedInFull);
+              changed);
 }
 
-INSTANTIATE_TEST_SUITE_P(WhileStopped, PayloadChanges,
-                         ::testing::Values(PayloadChange{"LeftAlone", false, false},
-                                           PayloadChange{"PieceZeroed", true, true}),
+INSTANTIATE_TEST_SUITE_P(Payload, PayloadChanges,
+                         ::testing::Values(PayloadChange{"LeftAlone", ChangedWhen::Never},
+                                           PayloadChange{"PieceZeroedWhileStopped", ChangedWhen::WhileStopped},
+                                           PayloadChange{"PieceZeroedWhileSeeding", ChangedWhen::WhileSeeding}),
                          [](const auto& test) { return std::string(test.param.name); });
 
 // A resume file that renames the payload to a path outside the save folder and

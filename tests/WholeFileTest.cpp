@@ -52,6 +52,10 @@ TEST(LoadFile, ReportsEachFailure)
         {dir / "fifo", -1, "not a regular file"},
         {dir / "link", -1, "not a regular file"},
         {"/dev/null", -1, "not a regular file"},
+        // A regular file that gives fewer bytes than its size: sysfs reports
+        // 4096 for every attribute. The start must not take such a read as a
+        // whole file.
+        {"/sys/kernel/uevent_seqnum", -3, "the file ended before its size"},
     };
     for (const auto& c : cases) {
         std::vector<char> buffer;

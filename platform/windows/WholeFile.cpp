@@ -101,8 +101,10 @@ int load_file(const std::string& filename, std::vector<char>& buffer, std::error
             ec = LastSystemError();
             return -3;
         }
-        if (got == 0)
+        if (got == 0) {
+            ec = ShortRead();
             return -3;
+        }
         done += got;
     }
     return 0;

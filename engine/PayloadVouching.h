@@ -1,0 +1,53 @@
+#pragma once
+
+#include "PayloadStamp.h"
+#include "ResumeWriter.h"
+
+#include <libtorrent/add_torrent_params.hpp>
+
+#include <cstdint>
+#include <map>
+
+// What the run's resume files vouch for. The stamp a resume file carries moves
+// only with libtorrent's own writes: while the torrent writes nothing
+// (seeding, paused, checking) each file keeps the stamp of the payload's last
+// known content, so a change another program makes meanwhile shows at the
+// next start, which then checks the payload in full. A change made while
+// libtorrent writes too is taken into the next stamp: the stamp cannot tell
+// the two apart.
+class PayloadVouching {
+public:
+    // The start: the payload as it is now, and the resume data the torrent
+    // is added with (its pieces and its count of payload received).
+    void Start(PayloadStamp now, const lt::add_torrent_params& added);
+
+    // The torrent has checked what it was given and holds `pieces`: after a
+    // check of the files, that is the content the start's stamp saw.
+    void Checked(const lt::typed_bitfield<lt::piece_index_t>& pieces) { m_vouched.pieces = pieces; }
+
+    // How the resume file about to be written with `resume` vouches, the
+    // torrent having received `received` payload bytes in all.
+    Vouching Prepare(const lt::add_torrent_params& resume, std::int64_t received);
+    // The stamp a file that keeps it carries.
+    const PayloadStamp& KeptStamp() const { return m_vouched.stamp; }
+    // The prepared file was written, with this stamp.
+    void Written(const PayloadStamp& stamp);
+
+    // A flush of the payload failed: pages of pieces libtorrent counts may be
+    // gone, so no later file of this run vouches for the payload.
+    void Lose() { m_lost = true; }
+
+private:
+    // The payload's stamp and what libtorrent had written by then: its pieces,
+    // the blocks of unfinished ones, and the payload received.
+    struct Content {
+        PayloadStamp stamp;
+        std::int64_t received = 0;
+        lt::typed_bitfield<lt::piece_index_t> pieces;
+        std::map<lt::piece_index_t, lt::bitfield> blocks;
+    };
+
+    Content m_vouched;
+    Content m_prepared;
+    bool m_lost = false;
+};
