@@ -22,7 +22,7 @@ test_packages="libgtest-dev libgmock-dev
   clang libclang-rt-14-dev transmission-daemon transmission-cli qbittorrent-nox
   time python3 python3-libtorrent nginx-light gnuplot-nox strace
   qt6-translations-l10n lintian desktop-file-utils appstream
-  xvfb dbus dbus-bin at-spi2-core python3-pyatspi python3-xlib procps passwd"
+  e2fsprogs xvfb dbus dbus-bin at-spi2-core python3-pyatspi python3-xlib procps passwd"
 
 case "${1:-}" in
   --windows) packages=$windows_packages ;;

@@ -3,6 +3,7 @@
 // only when they are regular files. Whatever is there, the download is called
 // complete only with the right payload.
 #include "support/EngineRun.h"
+#include "support/FailingDisk.h"
 
 #include <StoredState.h>
 #include <TorrentSource.h>
@@ -130,6 +131,55 @@ INSTANTIATE_TEST_SUITE_P(Payload, PayloadChanges,
                                            PayloadChange{"PieceZeroedWhileStopped", ChangedWhen::WhileStopped},
                                            PayloadChange{"PieceZeroedWhileSeeding", ChangedWhen::WhileSeeding}),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// A disk that lost a write-back of the payload (a full thin volume here)
+// reports it to one flush only: the run then vouches for no payload in any
+// later resume file, even once flushes succeed again, and shows the storage
+// error. Once the page cache is gone, the next start checks the payload in
+// full and fetches again what the disk lost.
+TEST_F(ResumeTrust, ALostFlushIsNeverVouchedForAgain)
+{
+    FailingDisk disk(12 << 20, 96 << 20);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "a loop device and mounts need root";
+    LocalSwarm swarm({.seederUploadLimit = 3 << 20});
+    const std::string payload = disk.Path() + "/" + swarm.Name();
+    {
+        ScriptedHost host(disk.Path());
+        std::string errorStatus;
+        int pausedPumps = 0;
+        host.onPump = [&](ScriptedHost& self) {
+            const std::string& status = self.statuses.empty() ? std::string() : self.statuses.back().text;
+            if (errorStatus.empty() && status.starts_with("存檔錯誤：")) {
+                errorStatus = status;
+                EXPECT_TRUE(disk.Mend());
+                self.m_state = bt_pause;
+            } else if (self.m_state == bt_pause && ++pausedPumps == 3) {
+                self.m_state = bt_running;
+            }
+            QuitWhenSeeding(self);
+        };
+        DownloadEngine engine(host, swarm.TorrentBytes());
+        engine.SetResumeSaveInterval(std::chrono::seconds(1));
+        engine.RunDownload();
+        ASSERT_FALSE(host.timedOut) << host.Transcript();
+        EXPECT_TRUE(host.EngineLogHas("the payload did not reach the disk, resume file not written: " + payload))
+            << host.Transcript();
+        EXPECT_TRUE(errorStatus.ends_with("，請檢查存檔目錄的空間與權限，再按「暫停」與「繼續」")) << errorStatus;
+    }
+    ASSERT_EQ(ResumedPieces(disk.Path() + "/" + swarm.Name() + ".resume"), 24) << "written once flushes worked again";
+    ASSERT_TRUE(disk.Remount());
+    ASSERT_FALSE(swarm.PayloadMatches(payload)) << "the disk lost part of the payload";
+
+    ScriptedHost host(disk.Path());
+    bool rightWhenComplete = false;
+    host.onQuestion = [&](ScriptedHost&) { rightWhenComplete = swarm.PayloadMatches(payload); };
+    host.onPump = QuitWhenSeeding;
+    DownloadEngine(host, swarm.TorrentBytes()).RunDownload();
+    ASSERT_FALSE(host.timedOut) << host.Transcript();
+    EXPECT_TRUE(rightWhenComplete) << host.Transcript();
+    EXPECT_TRUE(host.EngineLogHas("the payload is not what its resume file was saved with: checking it in full"));
+}
 
 // A resume file that renames the payload to a path outside the save folder and
 // sets it not to be downloaded: both are dropped, named in one log line, and
