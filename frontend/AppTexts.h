@@ -35,5 +35,9 @@ inline constexpr std::string_view kOpenFolderAction = "打開下載目錄";
 // session (log-off, shutdown) to save the download's progress.
 inline constexpr std::string_view kSavingForSessionEnd = "正在儲存下載進度......";
 
+// A copy started while the last one is still saving the download's progress
+// waits for it; this says why it gave up when that took too long.
+inline constexpr std::string_view kStillClosingNotice = "上一個下載程式還在儲存下載進度，請稍後再開啟。";
+
 // How a storage error ends in the terminal, which has no buttons to retry with.
 inline constexpr std::string_view kRetryByItself = "，每 30 秒自動重試";

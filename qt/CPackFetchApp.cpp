@@ -5,12 +5,14 @@
 #include "FileLocations.h"
 #include "SingleWindow.h"
 
+#include <AppTexts.h>
 #include <EmbeddedTorrent.h>
 #include <ExecutableFolder.h>
 #include <ProgramIdentity.h>
 #include <QuitSignals.h>
 
 #include <QLibraryInfo>
+#include <QMessageBox>
 #include <QTimer>
 
 namespace {
@@ -36,6 +38,10 @@ int CPackFetchApp::InitInstance(const std::optional<std::string>& saveFolder)
     SingleWindow singleWindow(SingleWindow::UserSocketPath());
     if (singleWindow.HandedOver())
         return 0;
+    if (singleWindow.Result() == SingleWindow::Outcome::StillClosing) {
+        QMessageBox::information(nullptr, QString::fromUtf8(kProductName), QString::fromUtf8(kStillClosingNotice));
+        return 1;
+    }
     CPackFetchDlg dialog(ChooseFileLocations(ExecutableFolder()), EmbeddedTorrentBytes());
     singleWindow.OnShowRequest([&dialog] {
         // A window already closed is only saving its state before the program ends.
@@ -45,6 +51,8 @@ int CPackFetchApp::InitInstance(const std::optional<std::string>& saveFolder)
         dialog.raise();
         dialog.activateWindow();
     });
+    // From the close on, a later copy waits for this one to end.
+    QObject::connect(&dialog, &QDialog::finished, &dialog, [&singleWindow] { singleWindow.StopAnswering(); });
     if (saveFolder)
         dialog.SetSaveFolder(QString::fromStdString(*saveFolder));
 

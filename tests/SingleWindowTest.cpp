@@ -1,11 +1,16 @@
 // One window per user: a later copy hands over to the one that holds the
-// socket, and a socket left by a crashed copy is taken over.
+// socket, waits for one that is closing, and takes over a socket left by a
+// crashed copy.
 #include "support/EventsUntil.h"
 #include "support/TempDir.h"
 
 #include <SingleWindow.h>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <memory>
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -49,6 +54,30 @@ TEST_F(SingleWindowTest, TheNextCopyHoldsTheWindowOnceTheFirstHasEnded)
     const SingleWindow next(m_socket);
     EXPECT_FALSE(next.HandedOver());
     EXPECT_TRUE(SingleWindow(m_socket).HandedOver());
+}
+
+// The first copy's window has closed and it is saving before it ends: a
+// later copy neither hands over to it nor opens a second window beside it,
+// but waits for it to end and then holds the window.
+TEST_F(SingleWindowTest, ALaterCopyWaitsForAClosingCopyThenHoldsTheWindow)
+{
+    auto first = std::make_unique<SingleWindow>(m_socket);
+    first->StopAnswering();
+    std::promise<void> asking;
+    auto later = std::async(std::launch::async, [&] {
+        asking.set_value();
+        return SingleWindow(m_socket).Result();
+    });
+    asking.get_future().wait();
+    first.reset();
+    EXPECT_EQ(later.get(), SingleWindow::Outcome::Holds);
+}
+
+TEST_F(SingleWindowTest, ACopyThatDoesNotEndInTimeKeepsTheWindowFromALaterOne)
+{
+    SingleWindow first(m_socket);
+    first.StopAnswering();
+    EXPECT_EQ(SingleWindow(m_socket, std::chrono::milliseconds(300)).Result(), SingleWindow::Outcome::StillClosing);
 }
 
 TEST_F(SingleWindowTest, ASocketLeftByACrashedCopyIsTakenOver)
