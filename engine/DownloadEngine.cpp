@@ -7,6 +7,7 @@
 #include "StatusLine.h"
 #include <ErrorText.h>
 #include <FolderLock.h>
+#include <QuitSignals.h>
 #include <WholeFile.h>
 
 #include <libtorrent/session.hpp>
@@ -112,6 +113,9 @@ void DownloadEngine::ShutDownEngine(const ActiveRun& run, std::chrono::milliseco
     m_host.AppendEngineLogA("saving session state.................(530)");
     SaveStateFile(run.sessionStatePath,
                   lt::write_session_params_buf(run.session.session_state(), lt::save_state_flags_t::all()));
+    // The system may end the process from here on (the console closed, the
+    // session ending): closing the session can take seconds.
+    NoteSavedForQuit();
     m_host.AppendEngineLogA("closing session.................(540)");
 }
 

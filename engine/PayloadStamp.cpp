@@ -1,6 +1,7 @@
 #include "PayloadStamp.h"
 
 #include <ErrorText.h>
+#include <FileTimes.h>
 #include <Utf8Path.h>
 #include <WholeFile.h>
 
@@ -28,7 +29,7 @@ PayloadStamp StampPayload(const lt::file_storage& files, const std::string& save
         std::error_code sizeError, timeError;
         const std::filesystem::path file = PathFromUtf8(path);
         const auto size = std::filesystem::file_size(file, sizeError);
-        const auto modified = std::filesystem::last_write_time(file, timeError);
+        const auto modified = LastWriteTime(path, timeError);
         if (sizeError || timeError)
             stamp.push_back({});
         else

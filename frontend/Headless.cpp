@@ -33,6 +33,7 @@ int RunHeadless(const CommandLine& options, const SettingsStore& settings, const
     }
 
     InstallQuitSignals();
+    WatchSessionEnd();
     SurviveClosedOutput();
     HeadlessHost host(options, savePath, settings);
     if (!options.savePath && !stored.refusal.empty())

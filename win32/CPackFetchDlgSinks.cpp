@@ -1,6 +1,7 @@
 // How the controller reaches the window: the controls it sets, the status
 // line and the log panes, the event loop and the dialogs.
 #include "CPackFetchDlg.h"
+#include "ShellFolder.h"
 
 #include <AppTexts.h>
 #include <LogStamp.h>
@@ -54,19 +55,21 @@ std::string CPackFetchDlg::PathBoxText()
 }
 
 // The shell's folder chooser; it opens at the desktop, whatever `current` is.
+// Only folders on a file system can be chosen: "This PC" or a library would
+// give no save folder at all, and is refused like a cancel.
 std::optional<std::string> CPackFetchDlg::ChooseFolder(const std::string&)
 {
     const std::wstring title = Widen(kSaveFolderDialogTitle);
     BROWSEINFOW browse{};
     browse.hwndOwner = m_hWnd;
     browse.lpszTitle = title.c_str();
+    browse.ulFlags = BIF_RETURNONLYFSDIRS;
     PIDLIST_ABSOLUTE chosen = SHBrowseForFolderW(&browse);
     if (chosen == nullptr)
         return std::nullopt;
-    wchar_t folder[MAX_PATH] = {};
-    SHGetPathFromIDListW(chosen, folder);
+    std::optional<std::string> folder = FileSystemFolder(chosen);
     CoTaskMemFree(chosen);
-    return Narrow(folder);
+    return folder;
 }
 
 void CPackFetchDlg::ShowStatusLine(const StatusReport& report, ProgressKind kind)

@@ -2,6 +2,7 @@
 #include "ProfileSettingsFile.h"
 #include "SingleWindow.h"
 
+#include <AppTexts.h>
 #include <CommandLine.h>
 #include <EmbeddedTorrent.h>
 #include <ExecutableFolder.h>
@@ -70,8 +71,12 @@ int RunProgram()
         return RunHeadless(options, settings, programFolder, EmbeddedTorrentBytes());
 
     const SingleWindow singleWindow;
-    if (singleWindow.HandedOver())
+    if (singleWindow.Result() == SingleWindow::Outcome::HandedOver)
         return 0;
+    if (singleWindow.Result() == SingleWindow::Outcome::StillClosing) {
+        MessageBoxW(nullptr, Widen(kStillClosingNotice).c_str(), Widen(kProductName).c_str(), MB_OK | MB_ICONINFORMATION);
+        return 1;
+    }
     // In a console (packfetch.com), Ctrl-C and closing it close the window.
     InstallQuitSignals();
     const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};

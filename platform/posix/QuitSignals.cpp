@@ -31,3 +31,9 @@ bool TakeQuitRequest()
     g_quitRequested = 0;
     return true;
 }
+
+// The session's end reaches a POSIX program as SIGTERM, and the system waits
+// for it to exit (systemd gives it 90 seconds): nothing to watch or tell.
+void WatchSessionEnd() {}
+
+void NoteSavedForQuit() {}

@@ -1,5 +1,6 @@
 #include "FolderLock.h"
 
+#include "FolderMutexName.h"
 #include "WideText.h"
 
 #include <windows.h>
@@ -34,34 +35,43 @@ std::wstring CanonicalName(const std::wstring& folder)
     return name;
 }
 
-// A name for the folder's mutex: object names cannot hold backslashes, and a
-// hash keeps long paths within the limit of their length.
-std::wstring MutexName(const std::wstring& canonical)
+} // namespace
+
+// Object names cannot hold backslashes, and a hash keeps long paths within the
+// limit of their length. "Global\" spans every logon session: two users, or
+// one user logged on twice, sharing a folder see each other's lock.
+std::wstring FolderMutexName(const std::string& folder)
 {
+    const std::wstring canonical = CanonicalName(Widen(folder));
+    if (canonical.empty())
+        return {};
     std::uint64_t hash = 14695981039346656037ull; // FNV-1a
     for (const wchar_t c : canonical) {
         hash ^= static_cast<std::uint64_t>(c);
         hash *= 1099511628211ull;
     }
-    std::wstring name = L"Local\\PackFetch-folder-";
+    std::wstring name = L"Global\\PackFetch-folder-";
     for (int shift = 60; shift >= 0; shift -= 4)
         name += L"0123456789abcdef"[(hash >> shift) & 0xF];
     return name;
 }
-
-} // namespace
 
 // A named mutex in place of the file lock of POSIX: the system releases it
 // however the process ends.
 FolderLock::FolderLock(const std::string& folder)
 {
     std::error_code ignored;
-    const std::wstring wide = Widen(folder);
-    std::filesystem::create_directories(std::filesystem::path(wide), ignored);
-    const std::wstring canonical = CanonicalName(wide);
-    if (canonical.empty())
+    std::filesystem::create_directories(std::filesystem::path(Widen(folder)), ignored);
+    const std::wstring name = FolderMutexName(folder);
+    if (name.empty())
         return;
-    const HANDLE mutex = CreateMutexW(nullptr, TRUE, MutexName(canonical).c_str());
+    const HANDLE mutex = CreateMutexW(nullptr, TRUE, name.c_str());
+    // A copy run by another user, or as administrator, made the mutex with
+    // rights this one does not have: the folder is theirs.
+    if (mutex == nullptr && GetLastError() == ERROR_ACCESS_DENIED) {
+        m_state = LockState::Busy;
+        return;
+    }
     if (mutex == nullptr)
         return;
     if (GetLastError() == ERROR_ALREADY_EXISTS) {

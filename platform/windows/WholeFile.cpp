@@ -126,6 +126,9 @@ int SaveFile(const std::string& filename, const std::vector<char>& buffer, std::
         && MoveFileExW(Widen(temporary).c_str(), Widen(filename).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     if (!written) {
         ec = LastSystemError();
+        // The temporary file shares nothing, deletion included, while it is open.
+        if (file.valid())
+            file.close();
         DeleteFileW(Widen(temporary).c_str());
         return -3;
     }

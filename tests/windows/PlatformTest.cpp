@@ -4,13 +4,18 @@
 
 #include <ErrorText.h>
 #include <ExecutableFolder.h>
+#include <FileTimes.h>
 #include <FolderLock.h>
+#include <FolderMutexName.h>
+#include <ShellFolder.h>
 #include <TorrentSource.h>
 #include <WholeFile.h>
 
 #include <windows.h>
+#include <shlobj.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -66,6 +71,47 @@ TEST_F(WholeFiles, ResumeFilesAreFoundInAChineseFolder)
     EXPECT_EQ(ResumeLoadPaths(folder, "遊戲.zip").front(), saved);
 }
 
+// A save that fails on a full disk (wine_test.sh gives one in
+// PACKFETCH_FULL_DISK) leaves no temporary file behind: it shares nothing,
+// deletion included, while it is open.
+TEST(FullDisk, AFailedSaveLeavesNoTemporary)
+{
+    const char* disk = std::getenv("PACKFETCH_FULL_DISK");
+    if (disk == nullptr)
+        GTEST_SKIP() << "no full disk given";
+    const std::filesystem::path folder = PathFromUtf8(disk);
+    std::error_code ec;
+    EXPECT_EQ(SaveFile(Utf8FromPath(folder / "download.ses_state"), std::vector<char>(4 << 20, 'x'), ec), -3);
+    EXPECT_EQ(ec.value(), ERROR_DISK_FULL) << ec.message();
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        EXPECT_EQ(entry.path().filename().u8string().find(u8"download.ses_state"), std::u8string::npos)
+            << Utf8FromPath(entry.path());
+}
+
+// A payload's stamp tells apart writes 100 ns apart, as NTFS keeps them, and
+// agrees with the whole seconds that earlier stamps kept.
+TEST_F(WholeFiles, WriteTimesKeepTheirHundredNanoseconds)
+{
+    const std::string path = File("遊戲.zip");
+    Write(path, "payload");
+    const HANDLE file = CreateFileW(PathFromUtf8(path).c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    const auto at = [&](ULONGLONG steps) {
+        const FILETIME time{static_cast<DWORD>(steps), static_cast<DWORD>(steps >> 32)};
+        EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &time));
+        std::error_code ec;
+        const auto written = LastWriteTime(path, ec);
+        EXPECT_FALSE(ec) << ec.message();
+        return written;
+    };
+    const ULONGLONG wholeSecond = 133'000'000'000'000'000ull; // in 2022
+    const auto second = at(wholeSecond);
+    EXPECT_EQ(second, std::filesystem::last_write_time(PathFromUtf8(path)));
+    EXPECT_EQ(at(wholeSecond + 1) - second, std::chrono::nanoseconds(100));
+    CloseHandle(file);
+}
+
 using FolderLocks = WindowsTestFolder;
 
 // One folder, however it is written, is locked by one holder at a time.
@@ -82,6 +128,37 @@ TEST_F(FolderLocks, TheSecondHolderOfAFolderIsTurnedAway)
         EXPECT_EQ(FolderLock(File("other")).State(), FolderLock::LockState::Held);
     }
     EXPECT_EQ(FolderLock(folder).State(), FolderLock::LockState::Held) << "released with its holder";
+}
+
+// A copy run as administrator, or by another user, made the folder's mutex
+// with rights this one lacks (here a mutex no one may open): the folder is
+// theirs, never shared.
+TEST_F(FolderLocks, AFolderWhoseLockMayNotBeOpenedIsBusy)
+{
+    const std::string folder = File("下載");
+    std::filesystem::create_directories(PathFromUtf8(folder));
+    SECURITY_DESCRIPTOR nobody;
+    ASSERT_TRUE(InitializeSecurityDescriptor(&nobody, SECURITY_DESCRIPTOR_REVISION));
+    ACL noAccess;
+    ASSERT_TRUE(InitializeAcl(&noAccess, sizeof noAccess, ACL_REVISION));
+    ASSERT_TRUE(SetSecurityDescriptorDacl(&nobody, TRUE, &noAccess, FALSE));
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, &nobody, FALSE};
+    const HANDLE held = CreateMutexW(&attributes, TRUE, FolderMutexName(folder).c_str());
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(FolderLock(folder).State(), FolderLock::LockState::Busy);
+    CloseHandle(held);
+}
+
+// The folder chooser gives a folder only for items on a file system.
+TEST_F(WholeFiles, OnlyShellItemsOnAFileSystemGiveAFolder)
+{
+    PIDLIST_ABSOLUTE item = nullptr;
+    ASSERT_EQ(SHParseDisplayName(m_folder.c_str(), nullptr, &item, 0, nullptr), S_OK);
+    EXPECT_EQ(FileSystemFolder(item), Utf8FromPath(m_folder));
+    CoTaskMemFree(item);
+    ASSERT_EQ(SHGetSpecialFolderLocation(nullptr, CSIDL_DRIVES, &item), S_OK); // "This PC"
+    EXPECT_EQ(FileSystemFolder(item), std::nullopt);
+    CoTaskMemFree(item);
 }
 
 // True when `text` is well-formed UTF-8.

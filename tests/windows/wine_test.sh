@@ -12,10 +12,10 @@
 #     click on "開始", the question answered "否" with N, the seeding title, a
 #     second start that leaves one window, the close box;
 #  4. the console program's window, closed by Ctrl-C mid-download;
-#  5. the user's session ended mid-download: the progress is saved and a
-#     restart goes on from it;
+#  5. the user's session ended mid-download, for the window and for the
+#     console program: the progress is saved and a restart goes on from it;
 #  6. a full disk under a Chinese and a German Windows: the reason in the
-#     system's words, readable;
+#     system's words, readable; a failed save leaves no temporary file;
 #  7. the window at 144 and 192 dots per inch: the picture scales with it.
 # Run it inside a private network namespace (scripts/test-windows.sh does):
 # wineserver, which opens the program's sockets, starts in here too.
@@ -309,6 +309,25 @@ ends_with_state_saved "session end" "$work/download4"
 restart_goes_on "after the session end" "$work/download4"
 echo "session end: saved inside the handler (wineboot -e took $session_end_ms ms); the restart went on without a full check"
 
+# The console program has no window of its own: a hidden one hears the end
+# of the session, and holds it up until the progress is saved.
+mkdir "$work/download5"
+# The folder's name first: until the program starts, "out" holds the last run's progress.
+console_download=$(winepath -w "$work/download5")
+wine "$work/packfetch.com" --headless --verbose --save-path "$console_download" \
+  > "$work/out" 2> "$work/err" < /dev/null &
+pid=$!
+wait_for 120 "the download to begin" grep -q "進度:[1-9][0-9]*%" "$work/out"
+wine wineboot -e > /dev/null 2>&1
+wait_for 60 "the console program to end" sh -c '! kill -0 "$0" 2> /dev/null' $pid
+wait_for_exit $pid
+for file in "$resume" "$state"; do
+  [ -s "$work/download5/$file" ] || fail "console session end: $file was not saved" "$work/err"
+done
+! payload_is_complete_in "$work/download5" || fail "the download was complete before the session ended: the seeder is too fast"
+restart_goes_on "after the console's session end" "$work/download5"
+echo "console session end: saved before the process ended; the restart went on without a full check"
+
 # --- 6. A full disk in the system's language ---------------------------------
 # A 24 MiB disk: the console program's status line gives the reason as Wine's
 # Chinese and German Windows word it (Wine switches the ANSI code page too).
@@ -326,6 +345,12 @@ for case in "zh_TW.UTF-8 磁碟已滿" "de_DE.UTF-8 Datenträger voll"; do
   wait_for_exit $pid
   echo "full disk under $locale: $(grep -m 1 -o "存檔錯誤：[^，]*" "$work/out")"
 done
+# A state file that does not fit leaves no temporary file behind.
+dd if=/dev/zero of="$work/small/filler" bs=1M > /dev/null 2>&1 || true
+PACKFETCH_FULL_DISK=$(winepath -w "$work/small/download") wine "$unit_tests" --gtest_filter='FullDisk.*' \
+  > "$work/unit.full.log" 2>&1 || fail "a failed save on a full disk" "$work/unit.full.log"
+grep -q '^\[       OK \] FullDisk' "$work/unit.full.log" || fail "the full-disk test did not run" "$work/unit.full.log"
+echo "full disk: a failed save left no temporary file"
 
 # --- 7. The window at 144 and 192 dots per inch ------------------------------
 # Wine reads the dots per inch when its server starts. The picture must fill
