@@ -25,7 +25,10 @@ void DownloadEngine::HandleAlert(const lt::alert* alert)
     std::string log;
     if (const auto* finished = lt::alert_cast<lt::torrent_finished_alert>(alert)) {
         log += " <torrent_finished_alert>";
-        CompleteDownload(finished->handle);
+        if (ClaimsUnchecked())
+            m_completionHeld = true;
+        else
+            CompleteDownload(finished->handle);
     } else if (const auto* checked = lt::alert_cast<lt::torrent_checked_alert>(alert)) {
         NoteCheckDone(checked->handle);
     } else if (const auto* resume = lt::alert_cast<lt::save_resume_data_alert>(alert)) {

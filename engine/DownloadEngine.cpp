@@ -14,6 +14,7 @@
 #include <libtorrent/session_params.hpp>
 
 #include <chrono>
+#include <utility>
 
 namespace {
 
@@ -43,6 +44,8 @@ void DownloadEngine::RunDownload()
     m_failure.clear();
     m_piecesAccepted.reset();
     m_resumeRequests = {};
+    m_claimsCheck.reset();
+    m_completionHeld = false;
     m_resumeSaveFailed = false;
     m_host.ShowStatus({std::string(kStartingStatus), 0.0f});
     m_host.PumpMessage();
@@ -106,6 +109,8 @@ bool DownloadEngine::SaveBeforeProcessEnd(std::chrono::milliseconds wait)
 void DownloadEngine::ShutDownEngine(const ActiveRun& run, std::chrono::milliseconds resumeDataWait)
 {
     run.session.pause();
+    // Claimed pieces not yet checked stay unvouched for: the next start checks them.
+    m_claimsCheck.reset();
     if (m_host.m_state == bt_quit)
         SaveResumeData(run.handle, run.alerts, resumeDataWait);
     FinishResumeWrite();
@@ -163,6 +168,8 @@ void DownloadEngine::PollLoop(lt::session& session, const lt::torrent_handle& ha
             SaveResumeDataWhenDue(handle);
 
         TakeAlerts(handle, alerts);
+        if (m_claimsCheck && m_claimsCheck->Done())
+            SettleClaims(handle);
         CollectResumeWrite();
         if (m_host.m_state == bt_quit)
             break;
@@ -183,20 +190,54 @@ void DownloadEngine::TakeAlerts(const lt::torrent_handle& handle, AlertQueue& al
 {
     while (const lt::alert* alert = alerts.Pop()) {
         HandleAlert(alert);
-        if (m_host.m_state == bt_quit)
+        if (m_host.m_state == bt_quit || FollowTorrentState(handle))
             return;
-
-        const auto state = handle.status(lt::status_flags_t{}).state;
-        if (state == lt::torrent_status::finished) {
-            m_host.m_state = bt_finish;
-            return;
-        }
-        if (state == lt::torrent_status::seeding && m_host.m_state != bt_seeding) {
-            m_host.m_state = bt_seeding;
-            m_host.ShowSeedingControls();
-            m_host.PumpMessage();
-        }
     }
+}
+
+// A torrent whose claimed pieces are still being checked is not yet finished
+// for the user, whatever libtorrent says.
+bool DownloadEngine::FollowTorrentState(const lt::torrent_handle& handle)
+{
+    if (ClaimsUnchecked())
+        return false;
+    const auto state = handle.status(lt::status_flags_t{}).state;
+    if (state == lt::torrent_status::finished) {
+        m_host.m_state = bt_finish;
+        return true;
+    }
+    if (state == lt::torrent_status::seeding && m_host.m_state != bt_seeding) {
+        m_host.m_state = bt_seeding;
+        m_host.ShowSeedingControls();
+        m_host.PumpMessage();
+    }
+    return false;
+}
+
+// Every claimed piece matched: the payload is vouched for again, and a
+// completion held for the check comes now. A piece that did not match is
+// not the only one that may be wrong: libtorrent checks the whole payload
+// and fetches again what is missing.
+void DownloadEngine::SettleClaims(const lt::torrent_handle& handle)
+{
+    const std::vector<lt::piece_index_t> failed = m_claimsCheck->Failed();
+    const int claimed = m_claimsCheck->Claimed();
+    m_claimsCheck.reset();
+    m_vouching.Verified();
+    if (failed.empty()) {
+        m_host.AppendEngineLogA("the " + std::to_string(claimed) + " pieces the resume file claimed are whole");
+        if (std::exchange(m_completionHeld, false)) {
+            CompleteDownload(handle);
+            if (m_host.m_state != bt_quit)
+                FollowTorrentState(handle);
+        }
+        return;
+    }
+    m_host.AppendEngineLogA("corrupt data in " + std::to_string(failed.size()) + " of the " + std::to_string(claimed)
+                            + " pieces the resume file claimed: checking the payload in full");
+    m_completionHeld = false;
+    m_piecesAccepted.reset();
+    handle.force_recheck();
 }
 
 bool DownloadEngine::UpdateStatus(const lt::torrent_handle& handle)
@@ -209,6 +250,12 @@ bool DownloadEngine::UpdateStatus(const lt::torrent_handle& handle)
     // a status now would show 0 % before the progress the user already has.
     if (status.state == lt::torrent_status::checking_resume_data)
         return false;
-    m_host.ShowStatus(ComposeStatus(status, m_totalSize, m_lastFileError));
+    // Finished for libtorrent but not yet for the user: the check of the
+    // claimed pieces is what is left.
+    const bool done = status.state == lt::torrent_status::finished || status.state == lt::torrent_status::seeding;
+    if (ClaimsUnchecked() && done)
+        m_host.ShowStatus(CheckingStatus(m_claimsCheck->Percent()));
+    else
+        m_host.ShowStatus(ComposeStatus(status, m_totalSize, m_lastFileError));
     return true;
 }

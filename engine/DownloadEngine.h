@@ -2,6 +2,7 @@
 
 #include "EngineHost.h"
 #include "PayloadVouching.h"
+#include "PieceVerifier.h"
 #include "ResumeRequests.h"
 #include "ResumeWriter.h"
 
@@ -11,6 +12,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -69,10 +71,15 @@ private:
     bool Guarded(const std::function<void()>& phase);
     void FailStart(const std::string& reason);
     std::optional<lt::torrent_handle> AddEmbeddedTorrent(lt::session& session, const std::string& save_path_str);
-    void VouchForPayload(lt::add_torrent_params& params, const std::optional<PayloadStamp>& stamp,
+    bool VouchForPayload(const lt::add_torrent_params& params, const std::optional<PayloadStamp>& stamp,
                          const lt::torrent_info& torrent, const std::string& savePath);
     void PollLoop(lt::session& session, const lt::torrent_handle& handle, AlertQueue& alerts);
     void TakeAlerts(const lt::torrent_handle& handle, AlertQueue& alerts);
+    // Follows the torrent turning finished or seeding; true when it did.
+    bool FollowTorrentState(const lt::torrent_handle& handle);
+    // The claimed pieces' check has ended: complete the download, or check in full.
+    void SettleClaims(const lt::torrent_handle& handle);
+    bool ClaimsUnchecked() const { return m_claimsCheck != nullptr; }
     // Shows the torrent's status; false when there is none to show yet.
     bool UpdateStatus(const lt::torrent_handle& handle);
     void CompleteDownload(const lt::torrent_handle& handle);
@@ -106,6 +113,10 @@ private:
     std::optional<std::int64_t> m_piecesAccepted;
     ResumeRequests m_resumeRequests;
     PayloadVouching m_vouching;
+    // Checks the pieces a resume file that no longer vouches claims, while
+    // the torrent downloads; none when there are none to check.
+    std::unique_ptr<PieceVerifier> m_claimsCheck;
+    bool m_completionHeld = false; // libtorrent called the download finished before that check ended
     ResumeWriter m_resumeWriter;
     bool m_resumeSaveFailed = false; // the next periodic save tries again
     const ActiveRun* m_run = nullptr; // while the torrent is in the session

@@ -19,15 +19,16 @@ bool SameBlocks(const std::map<lt::piece_index_t, lt::bitfield>& a, const std::m
 
 } // namespace
 
-void PayloadVouching::Start(PayloadStamp now, const lt::add_torrent_params& added)
+void PayloadVouching::Start(PayloadStamp now, const lt::add_torrent_params& added, bool verified)
 {
     m_vouched = {std::move(now), added.total_downloaded, added.have_pieces, added.unfinished_pieces};
+    m_unverified = !verified;
     m_lost = false;
 }
 
 Vouching PayloadVouching::Prepare(const lt::add_torrent_params& resume, std::int64_t received)
 {
-    if (m_lost)
+    if (m_lost || m_unverified)
         return Vouching::NoStamp;
     // Every write of libtorrent's is of payload it received, and shows as a
     // block or piece more; either alone can miss a write (a piece fetched

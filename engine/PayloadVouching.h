@@ -12,14 +12,18 @@
 // only with libtorrent's own writes: while the torrent writes nothing
 // (seeding, paused, checking) each file keeps the stamp of the payload's last
 // known content, so a change another program makes meanwhile shows at the
-// next start, which then checks the payload in full. A change made while
+// next start, which then checks what the file claims. A change made while
 // libtorrent writes too is taken into the next stamp: the stamp cannot tell
-// the two apart.
+// the two apart. Pieces taken on trust and still being checked are vouched
+// for by no file until the check has passed.
 class PayloadVouching {
 public:
     // The start: the payload as it is now, and the resume data the torrent
-    // is added with (its pieces and its count of payload received).
-    void Start(PayloadStamp now, const lt::add_torrent_params& added);
+    // is added with (its pieces and its count of payload received), whose
+    // pieces are still to be checked unless `verified`.
+    void Start(PayloadStamp now, const lt::add_torrent_params& added, bool verified);
+    // The pieces taken on trust at the start have been checked.
+    void Verified() { m_unverified = false; }
 
     // The torrent has checked what it was given and holds `pieces`: after a
     // check of the files, that is the content the start's stamp saw.
@@ -49,5 +53,6 @@ private:
 
     Content m_vouched;
     Content m_prepared;
+    bool m_unverified = false;
     bool m_lost = false;
 };

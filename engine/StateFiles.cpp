@@ -12,6 +12,7 @@
 #include "DownloadEngine.h"
 
 #include "AlertQueue.h"
+#include "StoredState.h"
 #include "TorrentSource.h"
 
 #include <ErrorText.h>
@@ -105,7 +106,9 @@ std::optional<lt::add_torrent_params> DownloadEngine::Writable(const lt::add_tor
                                 + std::to_string(*m_piecesAccepted) + " the torrent had checked: not written");
         return std::nullopt;
     }
-    return resume;
+    // Only what a restart needs is copied out of the alert: a v2 torrent's
+    // resume data holds tens of megabytes of hash trees.
+    return KeptForRestart(resume);
 }
 
 // The file is written under the name the start-up reads back, atomically, so

@@ -68,10 +68,8 @@ StatusReport ComposeStatus(const lt::torrent_status& status, std::int64_t totalS
                        {FormatSize(static_cast<float>(status.total_upload)), Speed(status.upload_rate), download_filename}),
                 100.0f};
     case State::checking_files:
-    case 0: { // queued for checking, in the older numbering
-        const float percent = WholePercent(status.progress_ppm);
-        return {FillIn(kCheckingStatus, {download_filename, PercentText(percent)}), percent};
-    }
+    case 0: // queued for checking, in the older numbering
+        return CheckingStatus(WholePercent(status.progress_ppm));
     default: {
         const float percent = WholePercent(status.progress_ppm);
         const std::string timeLeft = FormatDuration(SecondsLeft(totalSize, status.total_done, status.download_rate));
@@ -81,4 +79,9 @@ StatusReport ComposeStatus(const lt::torrent_status& status, std::int64_t totalS
                 percent};
     }
     }
+}
+
+StatusReport CheckingStatus(float percent)
+{
+    return {FillIn(kCheckingStatus, {download_filename, PercentText(percent)}), percent};
 }

@@ -15,3 +15,7 @@
 // is named by download_filename.
 StatusReport ComposeStatus(const lt::torrent_status& status, std::int64_t totalSize,
                            const std::string& lastFileError = {});
+
+// The checking text at `percent`, for a check the torrent's state does not
+// show (the pieces a resume file claimed, checked while downloading).
+StatusReport CheckingStatus(float percent);

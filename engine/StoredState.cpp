@@ -45,7 +45,7 @@ bool AllIn(const std::vector<std::string>& urls, const std::vector<lt::web_seed_
     });
 }
 
-// The keys of what `read` sets that KeepOwnFields leaves out, where it can
+// The keys of what `read` sets that KeptForRestart leaves out, where it can
 // change what is written or fetched. Its save path, name and limits are left
 // out silently: every resume file has them, and the start sets its own.
 std::vector<std::string> ForeignKeys(const lt::add_torrent_params& read, const lt::torrent_info& torrent)
@@ -69,35 +69,6 @@ std::vector<std::string> ForeignKeys(const lt::add_torrent_params& read, const l
     return keys;
 }
 
-lt::add_torrent_params KeepOwnFields(lt::add_torrent_params&& read)
-{
-    lt::add_torrent_params kept;
-    kept.info_hashes = read.info_hashes;
-    kept.have_pieces = std::move(read.have_pieces);
-    kept.unfinished_pieces = std::move(read.unfinished_pieces);
-    kept.merkle_trees = std::move(read.merkle_trees);
-    kept.merkle_tree_mask = std::move(read.merkle_tree_mask);
-    kept.verified_leaf_hashes = std::move(read.verified_leaf_hashes);
-    kept.total_uploaded = read.total_uploaded;
-    kept.total_downloaded = read.total_downloaded;
-    kept.active_time = read.active_time;
-    kept.finished_time = read.finished_time;
-    kept.seeding_time = read.seeding_time;
-    kept.added_time = read.added_time;
-    kept.completed_time = read.completed_time;
-    kept.last_seen_complete = read.last_seen_complete;
-    kept.last_download = read.last_download;
-    kept.last_upload = read.last_upload;
-    kept.num_complete = read.num_complete;
-    kept.num_incomplete = read.num_incomplete;
-    kept.num_downloaded = read.num_downloaded;
-    kept.peers = std::move(read.peers);
-    kept.banned_peers = std::move(read.banned_peers);
-    kept.trackers = std::move(read.trackers);
-    kept.tracker_tiers = std::move(read.tracker_tiers);
-    return kept;
-}
-
 std::optional<PayloadStamp> ReadPayloadStamp(const lt::bdecode_node& resume)
 {
     const lt::bdecode_node files = resume.dict_find_list(kPayloadKey);
@@ -114,6 +85,32 @@ std::optional<PayloadStamp> ReadPayloadStamp(const lt::bdecode_node& resume)
 }
 
 } // namespace
+
+lt::add_torrent_params KeptForRestart(const lt::add_torrent_params& resume)
+{
+    lt::add_torrent_params kept;
+    kept.info_hashes = resume.info_hashes;
+    kept.have_pieces = resume.have_pieces;
+    kept.unfinished_pieces = resume.unfinished_pieces;
+    kept.total_uploaded = resume.total_uploaded;
+    kept.total_downloaded = resume.total_downloaded;
+    kept.active_time = resume.active_time;
+    kept.finished_time = resume.finished_time;
+    kept.seeding_time = resume.seeding_time;
+    kept.added_time = resume.added_time;
+    kept.completed_time = resume.completed_time;
+    kept.last_seen_complete = resume.last_seen_complete;
+    kept.last_download = resume.last_download;
+    kept.last_upload = resume.last_upload;
+    kept.num_complete = resume.num_complete;
+    kept.num_incomplete = resume.num_incomplete;
+    kept.num_downloaded = resume.num_downloaded;
+    kept.peers = resume.peers;
+    kept.banned_peers = resume.banned_peers;
+    kept.trackers = resume.trackers;
+    kept.tracker_tiers = resume.tracker_tiers;
+    return kept;
+}
 
 lt::session_params DecodeSessionState(const std::vector<char>& buffer)
 {
@@ -138,8 +135,7 @@ StoredResume DecodeResume(const std::vector<char>& buffer, const lt::torrent_inf
         ec = lt::errors::mismatching_info_hash;
     if (ec)
         return {};
-    std::vector<std::string> dropped = ForeignKeys(read, torrent);
-    return {KeepOwnFields(std::move(read)), std::move(dropped), ReadPayloadStamp(resume)};
+    return {KeptForRestart(read), ForeignKeys(read, torrent), ReadPayloadStamp(resume)};
 }
 
 std::vector<char> EncodeResume(const lt::add_torrent_params& params, const std::optional<PayloadStamp>& payload)

@@ -19,9 +19,16 @@
 // buffer does not hold one.
 lt::session_params DecodeSessionState(const std::vector<char>& buffer);
 
+// What a restart needs of resume data and the torrent does not carry: the
+// info-hashes, the pieces and the blocks of unfinished ones, the counters,
+// peers and trackers. Not the v2 hash trees: the torrent holds its piece
+// layers, against which libtorrent verifies every piece; the hashes below
+// them (32 bytes for every 16 KiB, 40 MB for a 10 GiB installer) only tell
+// which block of a failed piece was bad, and peers can send them again.
+lt::add_torrent_params KeptForRestart(const lt::add_torrent_params& resume);
+
 struct StoredResume {
-    // What this program keeps of the file: the info-hashes, the pieces and
-    // unfinished blocks with their hash trees, the counters, peers and trackers.
+    // What this program keeps of the file (KeptForRestart).
     lt::add_torrent_params params;
     // The keys of what the file set and this program does not take: file and
     // piece priorities, renamed files, web seeds of its own, flags.

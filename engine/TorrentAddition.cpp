@@ -45,7 +45,7 @@ std::optional<lt::torrent_handle> DownloadEngine::AddEmbeddedTorrent(lt::session
         std::vector<char> resume;
         std::error_code readError;
         lt::error_code decodeError;
-        if (load_file(resumeLoadPath, resume, readError) == 0)
+        if (load_file(resumeLoadPath, resume, readError, ResumeFileLimit(*torrent)) == 0)
             stored = DecodeResume(resume, *torrent, decodeError);
         if (!readError && !decodeError)
             break;
@@ -55,7 +55,11 @@ std::optional<lt::torrent_handle> DownloadEngine::AddEmbeddedTorrent(lt::session
     if (!stored.dropped.empty())
         m_host.AppendEngineLogA("resume file: not taken: " + Joined(stored.dropped));
 
-    VouchForPayload(stored.params, stored.payload, *torrent, save_path_str);
+    // The torrent gives up its v2 piece layers once added: the check of the
+    // claimed pieces needs a copy that keeps them.
+    const bool checkClaims = !VouchForPayload(stored.params, stored.payload, *torrent, save_path_str);
+    const auto claimsTorrent = checkClaims ? std::make_shared<const lt::torrent_info>(*torrent) : nullptr;
+    const lt::typed_bitfield<lt::piece_index_t> claims = stored.params.have_pieces;
     lt::error_code ec;
     const lt::torrent_handle handle = session.add_torrent(AdditionParams(std::move(stored.params), torrent, save_path_str), ec);
     if (ec) {
@@ -63,6 +67,8 @@ std::optional<lt::torrent_handle> DownloadEngine::AddEmbeddedTorrent(lt::session
         FailStart(ErrorText(ec));
         return std::nullopt;
     }
+    if (checkClaims)
+        m_claimsCheck = std::make_unique<PieceVerifier>(claimsTorrent, save_path_str, claims);
 
     handle.set_max_connections(TorrentConnectionLimit);
     handle.set_max_uploads(-1);
@@ -71,19 +77,22 @@ std::optional<lt::torrent_handle> DownloadEngine::AddEmbeddedTorrent(lt::session
     return handle;
 }
 
-// A resume file vouches only for the payload it was saved with: where the
-// payload's files have changed since, its pieces are not taken, and libtorrent
-// checks the files in full instead. Either way the payload as it is now is
-// what the run's resume files vouch for until libtorrent writes to it.
-void DownloadEngine::VouchForPayload(lt::add_torrent_params& params, const std::optional<PayloadStamp>& stamp,
+// A resume file vouches only for the payload it was saved with. Where the
+// payload's files have changed since (a crash after libtorrent wrote more,
+// another program at work), the pieces it claims are still taken, so that the
+// download goes on at once, but checked while it downloads: the download is
+// called complete only once they are. False when they are to be checked.
+bool DownloadEngine::VouchForPayload(const lt::add_torrent_params& params, const std::optional<PayloadStamp>& stamp,
                                      const lt::torrent_info& torrent, const std::string& savePath)
 {
     PayloadStamp now = StampPayload(torrent.files(), savePath);
-    const bool claims = !params.have_pieces.none_set() || !params.unfinished_pieces.empty();
-    if (claims && !(stamp && *stamp == now)) {
-        m_host.AppendEngineLogA("the payload is not what its resume file was saved with: checking it in full");
-        params.have_pieces.clear();
-        params.unfinished_pieces.clear();
-    }
-    m_vouching.Start(std::move(now), params);
+    const std::int64_t claimed = params.have_pieces.count();
+    // The blocks of unfinished pieces need no check of their own: libtorrent
+    // hashes each piece once it is complete.
+    const bool vouched = claimed == 0 || (stamp && *stamp == now);
+    m_vouching.Start(std::move(now), params, vouched);
+    if (!vouched)
+        m_host.AppendEngineLogA("the payload is not what its resume file was saved with: checking the "
+                                + std::to_string(claimed) + " pieces it claims while downloading");
+    return vouched;
 }

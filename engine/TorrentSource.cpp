@@ -1,6 +1,7 @@
 #include "TorrentSource.h"
 
 #include <Utf8Path.h>
+#include <WholeFile.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -32,6 +33,12 @@ lt::add_torrent_params AdditionParams(lt::add_torrent_params resumed, std::share
     resumed.flags = (lt::torrent_flags::default_flags | lt::torrent_flags::paused | lt::torrent_flags::auto_managed)
         & ~lt::torrent_flags::duplicate_is_error;
     return resumed;
+}
+
+long long ResumeFileLimit(const lt::torrent_info& torrent)
+{
+    constexpr long long kBesidesPieces = 1 << 20; // peers, trackers, counters, the payload's stamp
+    return std::max(kLoadFileLimit, 2LL * torrent.num_pieces() + kBesidesPieces);
 }
 
 std::string ResumeSavePath(const std::string& savePath, const std::string& name)

@@ -25,6 +25,11 @@ std::shared_ptr<lt::torrent_info> LoadTorrentResource(std::span<const char> byte
 lt::add_torrent_params AdditionParams(lt::add_torrent_params resumed, std::shared_ptr<lt::torrent_info> torrent,
                                       const std::string& savePath);
 
+// The largest resume file the start reads: as much as of any state file, or
+// more for a torrent of so many pieces that a resume file of this program
+// (a byte a piece, and the blocks of unfinished ones) could be larger.
+long long ResumeFileLimit(const lt::torrent_info& torrent);
+
 // The resume file written on the way out: "<save path>/<name>.resume".
 std::string ResumeSavePath(const std::string& savePath, const std::string& name);
 

@@ -8,17 +8,18 @@
 // ours comes near it.
 inline constexpr long long kLoadFileLimit = 5'000'000;
 
-// Reads a whole file into `buffer`. `ec` is cleared on entry. Only regular
+// Reads a whole file of at most `limit` bytes into `buffer`. `ec` is cleared on entry. Only regular
 // files are read: a FIFO or a device would block or never end, and a link
 // could lead anywhere; those give -1 with "not a regular file".
 //   0  the whole file was read (an empty file gives an empty buffer)
 //  -1  the file cannot be opened, is not a regular file, or its size cannot be
 //      taken; ec holds the reason
-//  -2  the file is larger than kLoadFileLimit; nothing is read; ec says
+//  -2  the file is larger than `limit`; nothing is read; ec says
 //      "metadata too large"
 //  -3  fewer bytes than the file's size could be read; ec holds the system's
 //      error, or "the file ended before its size"
-int load_file(const std::string& filename, std::vector<char>& buffer, std::error_code& ec);
+int load_file(const std::string& filename, std::vector<char>& buffer, std::error_code& ec,
+              long long limit = kLoadFileLimit);
 
 // True when `ec`, from load_file, says that the file is not there: neither it
 // nor a folder on its path exists (Windows tells the two apart).

@@ -4,7 +4,9 @@
 # 127.0.0.1:8008, or https on 127.0.0.1:8443), started and stopped by PID. Run
 # it inside a private network namespace (scripts/in-private-network.sh).
 #
-#   swarm.sh start STATE_DIR TORRENT PAYLOAD_DIR   tracker and seeder; returns once the seeder is announced
+#   swarm.sh start STATE_DIR TORRENT PAYLOAD_DIR [SEEDER]
+#                                                  tracker and seeder, aria2c or libtorrent (the one to
+#                                                  seed a v2 or hybrid torrent); returns once it is announced
 #   swarm.sh tracker STATE_DIR TORRENT             the tracker alone, for seeders of other programs
 #   swarm.sh wait-for-seed STATE_DIR PID [COUNT]   returns once COUNT seeders (default 1) are announced
 #                                                  (PID: the last seeder, which must live)
@@ -15,7 +17,7 @@
 set -eu
 
 usage() {
-  echo "usage: $0 start STATE_DIR TORRENT PAYLOAD_DIR | tracker STATE_DIR TORRENT | wait-for-seed STATE_DIR PID [COUNT] | webseed STATE_DIR PAYLOAD_DIR [CERT KEY] | stop STATE_DIR" >&2
+  echo "usage: $0 start STATE_DIR TORRENT PAYLOAD_DIR [aria2c|libtorrent] | tracker STATE_DIR TORRENT | wait-for-seed STATE_DIR PID [COUNT] | webseed STATE_DIR PAYLOAD_DIR [CERT KEY] | stop STATE_DIR" >&2
   exit 2
 }
 
@@ -46,7 +48,11 @@ tracker() {
   files=$(mktemp -d "${TMPDIR:-/tmp}/packfetch-tracker.XXXXXX")
   echo "$files" > "$state/tracker.files"
   chmod 755 "$files"
-  aria2c -S "$torrent" | sed -n 's/^Info Hash: //p' > "$files/whitelist"
+  # Every hash the torrent is announced under: v1, and v2 cut to 20 bytes.
+  /usr/bin/python3 -c 'import sys, libtorrent as lt
+hashes = lt.torrent_info(sys.argv[1]).info_hashes()
+if hashes.has_v1(): print(hashes.v1)
+if hashes.has_v2(): print(lt.sha1_hash(hashes.v2.to_bytes()[:20]))' "$torrent" > "$files/whitelist"
   printf 'access.stats 127.0.0.1\n' > "$files/opentracker.conf"
   chmod 644 "$files/whitelist" "$files/opentracker.conf"
 
@@ -68,12 +74,19 @@ wait_for_seed() {
   done
 }
 
-start() {
+start() { # STATE_DIR TORRENT PAYLOAD_DIR SEEDER
   tracker "$1" "$2"
-  aria2c --dir="$(realpath "$3")" --check-integrity=true --seed-ratio=0.0 --bt-tracker-interval=2 \
-    --interface=127.0.0.2 --listen-port=51413 --enable-dht=false --enable-dht6=false \
-    --bt-enable-lpd=false --enable-peer-exchange=false --summary-interval=0 \
-    --console-log-level=warn ${SEEDER_OPTIONS:-} "$(realpath "$2")" > "$1/seeder.log" 2>&1 &
+  case $4 in
+    aria2c)
+      aria2c --dir="$(realpath "$3")" --check-integrity=true --seed-ratio=0.0 --bt-tracker-interval=2 \
+        --interface=127.0.0.2 --listen-port=51413 --enable-dht=false --enable-dht6=false \
+        --bt-enable-lpd=false --enable-peer-exchange=false --summary-interval=0 \
+        --console-log-level=warn ${SEEDER_OPTIONS:-} "$(realpath "$2")" > "$1/seeder.log" 2>&1 & ;;
+    libtorrent)
+      "$(dirname "$0")/../tools/libtorrent-peer.py" "$(realpath "$2")" "$(realpath "$3")" 127.0.0.2 51413 \
+        ${SEEDER_OPTIONS:-} > "$1/seeder.log" 2>&1 & ;;
+    *) usage ;;
+  esac
   echo $! > "$1/seeder.pid"
   wait_for_seed "$1" "$(cat "$1/seeder.pid")"
 }
@@ -131,7 +144,7 @@ CONF
 }
 
 case "${1:-}" in
-  start) [ $# -eq 4 ] || usage; start "$2" "$3" "$4" ;;
+  start) [ $# -eq 4 ] || [ $# -eq 5 ] || usage; start "$2" "$3" "$4" "${5:-aria2c}" ;;
   tracker) [ $# -eq 3 ] || usage; tracker "$2" "$3" ;;
   wait-for-seed) [ $# -eq 3 ] || [ $# -eq 4 ] || usage; wait_for_seed "$2" "$3" "${4:-1}" ;;
   webseed) [ $# -eq 3 ] || [ $# -eq 5 ] || usage; shift; webseed "$@" ;;

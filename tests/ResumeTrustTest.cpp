@@ -97,9 +97,10 @@ class PayloadChanges : public ResumeTrust, public ::testing::WithParamInterface<
 
 // A complete payload that something else wrote to (here a piece's worth of
 // zeroes), whether while the program was not running or while it seeded after
-// the completion's resume file was written, is checked in full at the next
-// start, and the piece fetched again; one left alone is trusted without a
-// check.
+// the completion's resume file was written, has the pieces its resume file
+// claims checked at the next start: the bad one makes it check in full and
+// fetch the piece again, and only then is the download complete. One left
+// alone is trusted without a check.
 TEST_P(PayloadChanges, AreCheckedInFullBeforeTheDownloadIsCalledComplete)
 {
     LocalSwarm swarm;
@@ -122,7 +123,11 @@ TEST_P(PayloadChanges, AreCheckedInFullBeforeTheDownloadIsCalledComplete)
     EXPECT_TRUE(CompletesWithTheRightPayload(host, swarm));
     const bool changed = when != ChangedWhen::Never;
     EXPECT_EQ(host.AlertLogHas("now state:checking_files"), changed) << host.Transcript();
-    EXPECT_EQ(host.EngineLogHas("the payload is not what its resume file was saved with: checking it in full"),
+    EXPECT_EQ(host.EngineLogHas("the payload is not what its resume file was saved with: checking the 24 pieces "
+                                "it claims while downloading"),
+              changed);
+    EXPECT_EQ(host.EngineLogHas("corrupt data in 1 of the 24 pieces the resume file claimed: checking the payload "
+                                "in full"),
               changed);
 }
 
@@ -135,8 +140,8 @@ INSTANTIATE_TEST_SUITE_P(Payload, PayloadChanges,
 // A disk that lost a write-back of the payload (a full thin volume here)
 // reports it to one flush only: the run then vouches for no payload in any
 // later resume file, even once flushes succeed again, and shows the storage
-// error. Once the page cache is gone, the next start checks the payload in
-// full and fetches again what the disk lost.
+// error. Once the page cache is gone, the next start checks what the resume
+// file claims, and fetches again what the disk lost.
 TEST_F(ResumeTrust, ALostFlushIsNeverVouchedForAgain)
 {
     FailingDisk disk(12 << 20, 96 << 20);
@@ -178,7 +183,10 @@ TEST_F(ResumeTrust, ALostFlushIsNeverVouchedForAgain)
     DownloadEngine(host, swarm.TorrentBytes()).RunDownload();
     ASSERT_FALSE(host.timedOut) << host.Transcript();
     EXPECT_TRUE(rightWhenComplete) << host.Transcript();
-    EXPECT_TRUE(host.EngineLogHas("the payload is not what its resume file was saved with: checking it in full"));
+    EXPECT_TRUE(host.EngineLogHas("the payload is not what its resume file was saved with: checking the 24 pieces "
+                                  "it claims while downloading"))
+        << host.Transcript();
+    EXPECT_TRUE(host.EngineLogHas("pieces the resume file claimed: checking the payload in full"));
 }
 
 // A resume file that renames the payload to a path outside the save folder and

@@ -83,7 +83,7 @@ void SyncFolderOf(const std::string& filename)
 
 } // namespace
 
-int load_file(const std::string& filename, std::vector<char>& buffer, std::error_code& ec)
+int load_file(const std::string& filename, std::vector<char>& buffer, std::error_code& ec, long long limit)
 {
     ec.clear();
     // Without O_NONBLOCK the open of a FIFO waits for a writer; O_NOFOLLOW
@@ -102,7 +102,7 @@ int load_file(const std::string& filename, std::vector<char>& buffer, std::error
         ec = NotARegularFile();
         return -1;
     }
-    if (info.st_size > kLoadFileLimit) {
+    if (info.st_size > limit) {
         ec = FileTooLarge();
         return -2;
     }

@@ -66,7 +66,7 @@ HANDLE CreateTemporaryBeside(const std::string& filename, std::string& temporary
 
 } // namespace
 
-int load_file(const std::string& filename, std::vector<char>& buffer, std::error_code& ec)
+int load_file(const std::string& filename, std::vector<char>& buffer, std::error_code& ec, long long limit)
 {
     ec.clear();
     // A reparse point (a link) is opened as itself, not followed, and then
@@ -88,7 +88,7 @@ int load_file(const std::string& filename, std::vector<char>& buffer, std::error
         ec = LastSystemError();
         return -1;
     }
-    if (size.QuadPart > kLoadFileLimit) {
+    if (size.QuadPart > limit) {
         ec = FileTooLarge();
         return -2;
     }
