@@ -46,6 +46,7 @@ void DownloadEngine::RunDownload()
     m_resumeRequests = {};
     m_claimsCheck.reset();
     m_completionHeld = false;
+    m_recheckAsked = false;
     m_resumeSaveFailed = false;
     m_host.ShowStatus({std::string(kStartingStatus), 0.0f});
     m_host.PumpMessage();
@@ -237,6 +238,7 @@ void DownloadEngine::SettleClaims(const lt::torrent_handle& handle)
                             + " pieces the resume file claimed: checking the payload in full");
     m_completionHeld = false;
     m_piecesAccepted.reset();
+    m_recheckAsked = true;
     handle.force_recheck();
 }
 

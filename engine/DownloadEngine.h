@@ -117,6 +117,7 @@ private:
     // the torrent downloads; none when there are none to check.
     std::unique_ptr<PieceVerifier> m_claimsCheck;
     bool m_completionHeld = false; // libtorrent called the download finished before that check ended
+    bool m_recheckAsked = false;   // a check in full was asked for and has not ended
     ResumeWriter m_resumeWriter;
     bool m_resumeSaveFailed = false; // the next periodic save tries again
     const ActiveRun* m_run = nullptr; // while the torrent is in the session

@@ -22,6 +22,7 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -81,6 +82,13 @@ void DownloadEngine::PayloadFlushed(const lt::torrent_handle& handle)
 void DownloadEngine::NoteCheckDone(const lt::torrent_handle& handle)
 {
     const lt::torrent_status status = handle.status(lt::torrent_handle::query_pieces);
+    if (std::exchange(m_recheckAsked, false)) {
+        // The check dropped every peer, and libtorrent waits a minute before
+        // it tries one again: the tracker's answer brings them back at once.
+        lt::torrent_handle torrent = handle; // clear_peers is not const
+        torrent.clear_peers();
+        torrent.force_reannounce(0, -1, lt::torrent_handle::ignore_min_interval);
+    }
     m_piecesAccepted = status.num_pieces;
     m_vouching.Checked(status.pieces);
 }

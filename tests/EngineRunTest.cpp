@@ -104,7 +104,7 @@ struct TorrentAndSeeder {
 class OtherTorrentKinds : public EngineRun, public ::testing::WithParamInterface<TorrentAndSeeder> {};
 
 // Hybrid and v2-only torrents download, resume without a check and seed, with
-// the status lines of a v1 torrent.
+// the status lines of a v1 torrent and resume files of the same small size.
 TEST_P(OtherTorrentKinds, DownloadResumeAndSeedLikeV1)
 {
     LocalSwarm swarm({.seederUploadLimit = 3 << 20, .torrent = GetParam().torrent, .seeder = GetParam().seeder});
@@ -117,6 +117,10 @@ TEST_P(OtherTorrentKinds, DownloadResumeAndSeedLikeV1)
             return s.text.starts_with("進度:") && s.text.find("，檔案:" + swarm.Name() + "，大小:") != std::string::npos;
         })) << host.Transcript();
     }
+
+    // The hash trees below the piece layers stay out of the resume file: the
+    // torrent carries the layers, and the trees grow with the payload.
+    EXPECT_EQ(ReadFile(File(swarm.Name() + ".resume")).find("5:trees"), std::string::npos);
 
     ScriptedHost host(SavePath());
     ServeOneLeecherThenClose(host, swarm, "127.0.0.5");

@@ -9,6 +9,7 @@
 #include <TorrentSource.h>
 
 #include <libtorrent/alert_types.hpp>
+#include <libtorrent/read_resume_data.hpp>
 #include <libtorrent/session.hpp>
 #include <libtorrent/write_resume_data.hpp>
 
@@ -135,6 +136,70 @@ INSTANTIATE_TEST_SUITE_P(Payload, PayloadChanges,
                          ::testing::Values(PayloadChange{"LeftAlone", ChangedWhen::Never},
                                            PayloadChange{"PieceZeroedWhileStopped", ChangedWhen::WhileStopped},
                                            PayloadChange{"PieceZeroedWhileSeeding", ChangedWhen::WhileSeeding}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+struct Crash {
+    const char* name;
+    TorrentKind torrent;
+    bool claimCorrupt;
+};
+
+void PrintTo(const Crash& crash, std::ostream* out)
+{
+    *out << crash.name;
+}
+
+class RestartsAfterACrash : public ResumeTrust, public ::testing::WithParamInterface<Crash> {};
+
+// What a crash leaves: libtorrent wrote on after the last resume file, so the
+// file no longer vouches for the payload. The restart downloads at once and
+// checks the pieces the file claims meanwhile (SHA-1, or the v2 tree of a
+// v2-only torrent); the download is called complete only once they match,
+// and a corrupt one makes libtorrent check in full and fetch it again.
+TEST_P(RestartsAfterACrash, DownloadAtOnceAndCompleteOnlyOnceTheClaimsAreChecked)
+{
+    const Crash crash = GetParam();
+    LocalSwarm swarm({.seederUploadLimit = 3 << 20, .torrent = crash.torrent, .seeder = Seeder::Libtorrent});
+    {
+        ScriptedHost host(SavePath());
+        DownloadUntilThenClose(host, swarm, 50);
+        ASSERT_FALSE(host.timedOut) << host.Transcript();
+    }
+    const std::string resume = ReadFile(File(swarm.Name() + ".resume"));
+    lt::error_code ec;
+    const lt::add_torrent_params saved = lt::read_resume_data({resume.data(), static_cast<int>(resume.size())}, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    const auto isClaimed = [&](int piece) { return saved.have_pieces.get_bit(lt::piece_index_t{piece}); };
+    int unclaimed = 0;
+    while (unclaimed < 24 && isClaimed(unclaimed))
+        ++unclaimed;
+    int claimed = 0;
+    while (claimed < 24 && !isClaimed(claimed))
+        ++claimed;
+    ASSERT_LT(unclaimed, 24);
+    ASSERT_LT(claimed, 24);
+    ZeroPayload(swarm, std::streamoff{unclaimed} << 20, 16 << 10); // a block written after the save
+    if (crash.claimCorrupt)
+        ZeroPayload(swarm, std::streamoff{claimed} << 20, 1 << 20);
+    const std::string claims = std::to_string(saved.have_pieces.count());
+
+    ScriptedHost host(SavePath());
+    EXPECT_TRUE(CompletesWithTheRightPayload(host, swarm));
+    EXPECT_TRUE(host.AlertLogHas("now state:downloading , prev state:checking_resume_data")) << host.Transcript();
+    EXPECT_TRUE(host.EngineLogHas("the payload is not what its resume file was saved with: checking the " + claims
+                                  + " pieces it claims while downloading"))
+        << host.Transcript();
+    EXPECT_EQ(host.EngineLogHas("the " + claims + " pieces the resume file claimed are whole"), !crash.claimCorrupt);
+    EXPECT_EQ(host.EngineLogHas("corrupt data in 1 of the " + claims + " pieces the resume file claimed"),
+              crash.claimCorrupt);
+    EXPECT_EQ(host.AlertLogHas("now state:checking_files"), crash.claimCorrupt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Claims, RestartsAfterACrash,
+                         ::testing::Values(Crash{"V1Whole", TorrentKind::V1, false},
+                                           Crash{"V1Corrupt", TorrentKind::V1, true},
+                                           Crash{"V2OnlyWhole", TorrentKind::V2, false},
+                                           Crash{"V2OnlyCorrupt", TorrentKind::V2, true}),
                          [](const auto& test) { return std::string(test.param.name); });
 
 // A disk that lost a write-back of the payload (a full thin volume here)
