@@ -5,7 +5,6 @@
 
 #include <libtorrent/add_torrent_params.hpp>
 
-#include <cstdint>
 #include <map>
 
 // What the run's resume files vouch for. The stamp a resume file carries moves
@@ -19,8 +18,7 @@
 class PayloadVouching {
 public:
     // The start: the payload as it is now, and the resume data the torrent
-    // is added with (its pieces and its count of payload received), whose
-    // pieces are still to be checked unless `verified`.
+    // is added with, whose pieces are still to be checked unless `verified`.
     void Start(PayloadStamp now, const lt::add_torrent_params& added, bool verified);
     // The pieces taken on trust at the start have been checked.
     void Verified() { m_unverified = false; }
@@ -29,9 +27,8 @@ public:
     // check of the files, that is the content the start's stamp saw.
     void Checked(const lt::typed_bitfield<lt::piece_index_t>& pieces) { m_vouched.pieces = pieces; }
 
-    // How the resume file about to be written with `resume` vouches, the
-    // torrent having received `received` payload bytes in all.
-    Vouching Prepare(const lt::add_torrent_params& resume, std::int64_t received);
+    // How the resume file about to be written with `resume` vouches.
+    Vouching Prepare(const lt::add_torrent_params& resume);
     // The stamp a file that keeps it carries.
     const PayloadStamp& KeptStamp() const { return m_vouched.stamp; }
     // The prepared file was written, with this stamp.
@@ -42,11 +39,10 @@ public:
     void Lose() { m_lost = true; }
 
 private:
-    // The payload's stamp and what libtorrent had written by then: its pieces,
-    // the blocks of unfinished ones, and the payload received.
+    // The payload's stamp and what libtorrent had written by then: its pieces
+    // and the blocks of unfinished ones.
     struct Content {
         PayloadStamp stamp;
-        std::int64_t received = 0;
         lt::typed_bitfield<lt::piece_index_t> pieces;
         std::map<lt::piece_index_t, lt::bitfield> blocks;
     };

@@ -127,7 +127,7 @@ void DownloadEngine::StartResumeWrite(const lt::torrent_handle& handle, lt::add_
     // vouches with the stamp the one before it left.
     FinishResumeWrite();
     const lt::torrent_status status = handle.status(lt::torrent_handle::query_save_path | lt::torrent_handle::query_name);
-    const Vouching vouching = m_vouching.Prepare(resume, status.all_time_download);
+    const Vouching vouching = m_vouching.Prepare(resume);
     m_resumeWriter.Start({std::move(resume), handle.torrent_file(), status.save_path,
                           ResumeSavePath(status.save_path, status.name), vouching, m_vouching.KeptStamp()});
 }

@@ -49,9 +49,17 @@ protected:
         ASSERT_TRUE(CompletesWithTheRightPayload(host, swarm, readyToClose));
     }
 
-    // Overwrites `length` bytes at `offset` of the payload with zeroes.
+    // Overwrites `length` bytes at `offset` of the payload with zeroes, as
+    // another program would: later than libtorrent's last write by at least
+    // one tick of the clock that stamps files (a few milliseconds), within
+    // which two writes leave the same modification time.
     void ZeroPayload(const LocalSwarm& swarm, std::streamoff offset, std::size_t length)
     {
+        const std::string probe = File("clock probe");
+        do
+            WriteFile(probe, "");
+        while (fs::last_write_time(probe) <= fs::last_write_time(File(swarm.Name())));
+        fs::remove(probe);
         std::fstream payload(File(swarm.Name()), std::ios::in | std::ios::out | std::ios::binary);
         payload.seekp(offset);
         const std::string zeroes(length, '\0');
