@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -92,6 +93,12 @@ lt::settings_pack SystemSettings()
     // peers could send. In a crowd of 30 on home lines (BENCHMARKS.md) the
     // server sends 8 % less, and the crowd completes no later.
     pack.set_int(sp::urlseed_max_request_bytes, 256 * 1024);
+    // A check of the payload (a changed installer, a failed claim) hashes on
+    // every core, several pieces at a time: on one thread a check of a large
+    // installer took half as long again (BENCHMARKS.md, "An installer of
+    // today's size"). 0.15.8 had neither setting.
+    pack.set_int(sp::hashing_threads, static_cast<int>(std::max(1U, std::thread::hardware_concurrency())));
+    pack.set_int(sp::checking_mem_usage, 2048); // 16 KiB blocks: 32 MiB, eight 4 MiB pieces
     // A tick every 100 ms rather than 500: the session's queue starts the
     // torrent on a tick, so the download begins 0.4 s sooner.
     pack.set_int(sp::tick_interval, 100);
