@@ -106,10 +106,16 @@ mkdir -p dist/windows
 for program in packfetch.exe packfetch.com; do
   x86_64-w64-mingw32-strip -o "dist/windows/$program" "$work/program/win32/$program"
 done
+# With the publisher's key (PACKFETCH_SIGN_PKCS12) the programs are signed
+# before they are packed, and makensis signs the uninstaller and the installer.
+scripts/sign-windows.sh dist/windows/packfetch.exe dist/windows/packfetch.com
 zip_file=$top/dist/packfetch-$version-win64.zip
 rm -f "$zip_file"
 (cd dist/windows && zip -q -9 "$zip_file" packfetch.exe packfetch.com)
 installer=$top/dist/packfetch-$version-win64-setup.exe
+sign=
+[ -z "${PACKFETCH_SIGN_PKCS12:-}" ] || sign=-DSIGN="$top/scripts/sign-windows.sh"
 makensis -V2 -DVERSION="$version" -DPROGRAMS="$top/dist/windows" -DOUTFILE="$installer" \
-  -DICON="$work/program/win32/packfetch.ico" packaging/windows/installer.nsi
+  -DICON="$work/program/win32/packfetch.ico" $sign packaging/windows/installer.nsi
+[ -n "$sign" ] || scripts/sign-windows.sh "$installer"
 echo "built in dist/: windows/packfetch.exe, windows/packfetch.com, packfetch-$version-win64.zip and packfetch-$version-win64-setup.exe"

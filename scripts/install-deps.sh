@@ -8,7 +8,7 @@ set -eu
 
 windows_packages="g++-mingw-w64-x86-64-posix ccache wine wine64 fonts-wine fonts-noto-cjk dpkg-dev
   libboost-dev cmake ninja-build imagemagick zip nsis xvfb xdotool x11-utils
-  libgtest-dev opentracker aria2 nginx-light curl openssl ca-certificates iproute2 util-linux procps
+  libgtest-dev opentracker aria2 nginx-light curl openssl ca-certificates iproute2 util-linux procps osslsigncode
   python3 python3-libtorrent"
 
 build_packages="build-essential ccache cmake ninja-build pkg-config

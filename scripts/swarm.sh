@@ -48,11 +48,7 @@ tracker() {
   files=$(mktemp -d "${TMPDIR:-/tmp}/packfetch-tracker.XXXXXX")
   echo "$files" > "$state/tracker.files"
   chmod 755 "$files"
-  # Every hash the torrent is announced under: v1, and v2 cut to 20 bytes.
-  /usr/bin/python3 -c 'import sys, libtorrent as lt
-hashes = lt.torrent_info(sys.argv[1]).info_hashes()
-if hashes.has_v1(): print(hashes.v1)
-if hashes.has_v2(): print(lt.sha1_hash(hashes.v2.to_bytes()[:20]))' "$torrent" > "$files/whitelist"
+  "$(dirname "$0")/../tools/tracker-whitelist.py" "$torrent" > "$files/whitelist"
   printf 'access.stats 127.0.0.1\n' > "$files/opentracker.conf"
   chmod 644 "$files/whitelist" "$files/opentracker.conf"
 

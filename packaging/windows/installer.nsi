@@ -3,7 +3,10 @@
 ; settings file beside itself and saves there until told otherwise, so it is
 ; installed into the user's own programs folder, which the user may write.
 ;
-; makensis -DVERSION=x.y.z.w -DPROGRAMS=DIR -DOUTFILE=FILE installer.nsi
+; makensis -DVERSION=x.y.z.w -DPROGRAMS=DIR -DOUTFILE=FILE [-DSIGN=SIGNER] installer.nsi
+;
+; With SIGN (scripts/sign-windows.sh) the uninstaller is signed before it is
+; packed, and the installer once it is made.
 ; A 64-bit installer for the 64-bit program.
 Target amd64-unicode
 SetCompressor /SOLID lzma
@@ -11,6 +14,11 @@ RequestExecutionLevel user
 
 !define PRODUCT "Lumo_遊戲下載器"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\PackFetch"
+
+!ifdef SIGN
+  !uninstfinalize '"${SIGN}" "%1"' = 0
+  !finalize '"${SIGN}" "%1"' = 0
+!endif
 
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"
