@@ -5,9 +5,9 @@ a libtorrent seeder and opentracker on loopback, downloaded by our program in
 the terminal mode, for each kind of torrent asked for (v1, hybrid, v2).
 
 Measured for each kind: the download's rate; a clean restart at 30 % and of a
-complete download (until downloading, or seeding, again); a restart after
-SIGKILL at 30 % and at 90 % (until downloading again, and the payload's SHA-1
-once complete); a full check of the complete payload without its resume file
+complete download (until it downloads again for good, after any check
+of the files, or seeds again); a restart after SIGKILL at 30 % and at 90 %
+(the same, and the payload's SHA-1 once complete); a full check of the complete payload without its resume file
 (from cold caches); the resume file's size at 30 % and once complete; the
 peak resident size (VmHWM) of every run. Beside them, what the machine can do:
 reading the files (cat), and hashing them (sha1sum, sha256sum), from cold
@@ -149,6 +149,15 @@ class Run:
         self.wait_for(lambda: first() is not None, " or ".join(texts), timeout)
         return first()
 
+    def downloading_again(self):
+        """Seconds after the start at which the torrent was last seen to turn
+        to downloading before it finished: a check of the files in between
+        (checking_files, then downloading again) counts in full."""
+        finished = self.wait_for_line("now state:finished", "now state:seeding")
+        with self.lock:
+            turns = [at for at, line in self.lines if "now state:downloading" in line and at <= finished]
+        return turns[-1] if turns else finished
+
     def stop(self, sig=signal.SIGINT):
         self.process.send_signal(sig)
         self.process.wait(timeout=300)
@@ -231,9 +240,8 @@ class Kind:
             self.note_peak(first.stop())
             r["resume at 30 % kB"] = self.resume_size(folder) / 1000
             again = Run(self.program, folder)
-            r["clean restart at 30 % s"] = again.wait_for_line("now state:downloading")
+            r["clean restart at 30 % s"] = again.downloading_again()
             r["clean restart checked"] = again.when("now state:checking_files") is not None
-            again.wait_for_line("now state:seeding")
             time.sleep(3)  # the completion's resume save
             self.note_peak(again.stop())
             r["resume complete kB"] = self.resume_size(folder) / 1000
@@ -252,9 +260,8 @@ class Kind:
                                  f"{percent} % and a resume file")
                 self.note_peak(crashed.stop(signal.SIGKILL))
                 restart = Run(self.program, folder)
-                # A download that completed before the crash goes on to seeding instead.
-                r[f"restart after crash at {percent} % s"] = restart.wait_for_line("now state:downloading",
-                                                                                   "now state:finished")
+                r[f"restart after crash at {percent} % s"] = restart.downloading_again()
+                r[f"crash at {percent} %: checked in full"] = restart.when("now state:checking_files") is not None
                 restart.wait_for_line("now state:seeding")
                 r[f"crash at {percent} %: right when complete"] = \
                     file_digests(folder / FOLDER, digests) == digests

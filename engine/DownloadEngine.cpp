@@ -42,6 +42,7 @@ void DownloadEngine::RunDownload()
     if (m_host.m_state != bt_default)
         return;
     m_failure.clear();
+    m_startFailure.clear();
     m_piecesAccepted.reset();
     m_resumeRequests = {};
     m_claimsCheck.reset();
@@ -61,7 +62,7 @@ void DownloadEngine::RunDownload()
         const FolderLock folderLock(save_path_str);
         if (folderLock.State() == FolderLock::LockState::Busy) {
             m_host.AppendEngineLogA("the save folder is in use by another copy of the program: " + save_path_str);
-            m_host.ShowStatus({std::string(kFolderInUseStatus), 0.0f});
+            FailStart(std::string(kFolderInUseStatus));
             return;
         }
         // Only now is it sure that no other copy writes here.
@@ -95,7 +96,7 @@ void DownloadEngine::RunDownload()
     if (started)
         m_host.m_state = bt_finish;
     else if (!m_failure.empty())
-        FailStart(m_failure);
+        FailStart(FillIn(kStartFailedStatus, {m_failure}));
 }
 
 bool DownloadEngine::SaveBeforeProcessEnd(std::chrono::milliseconds wait)
@@ -140,9 +141,10 @@ bool DownloadEngine::Guarded(const std::function<void()>& phase)
 
 // The download could not begin: the status line says why, and the engine
 // stays idle, so that the user may start again.
-void DownloadEngine::FailStart(const std::string& reason)
+void DownloadEngine::FailStart(std::string status)
 {
-    m_host.ShowStatus({FillIn(kStartFailedStatus, {reason}), 0.0f});
+    m_startFailure = status;
+    m_host.ShowStatus({std::move(status), 0.0f});
 }
 
 void DownloadEngine::PollLoop(lt::session& session, const lt::torrent_handle& handle, AlertQueue& alerts)

@@ -17,6 +17,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class AlertQueue;
@@ -40,6 +41,8 @@ public:
     // exception guard); Failure() is its message, which the engine log has too.
     bool Failed() const { return !m_failure.empty(); }
     const std::string& Failure() const { return m_failure; }
+    // Why the last run could not begin, as its status line said; empty when it began.
+    const std::string& StartFailure() const { return m_startFailure; }
 
     // Logs one alert and acts on a finished torrent, a finished check, saved
     // resume data, the payload's flush or a failed resume save; storage
@@ -53,6 +56,11 @@ public:
     // alerts this frees: the host ends the process instead of returning to a
     // pass that was handling alerts. False when no download runs.
     bool SaveBeforeProcessEnd(std::chrono::milliseconds wait);
+
+    // Whether the payload's volume has room for what it still needs, before a
+    // paused download goes on; when not, the status line says so. True when
+    // no download runs.
+    bool RoomToContinue();
 
     // How often resume data is saved while the torrent downloads (when it changed).
     void SetResumeSaveInterval(std::chrono::seconds interval) { m_resumeSaveInterval = interval; }
@@ -69,8 +77,10 @@ private:
     // Runs one phase of the run; an exception it raises is logged and makes
     // the run a failure. False when it raised one.
     bool Guarded(const std::function<void()>& phase);
-    void FailStart(const std::string& reason);
+    void FailStart(std::string status);
     std::optional<lt::torrent_handle> AddEmbeddedTorrent(lt::session& session, const std::string& save_path_str);
+    std::optional<std::string> ShortOfRoom(const lt::file_storage& files, const std::string& savePath,
+                                           std::string_view pattern);
     bool VouchForPayload(const lt::add_torrent_params& params, const std::optional<PayloadStamp>& stamp,
                          const lt::torrent_info& torrent, const std::string& savePath);
     void PollLoop(lt::session& session, const lt::torrent_handle& handle, AlertQueue& alerts);
@@ -108,6 +118,7 @@ private:
     std::chrono::steady_clock::time_point m_lastResumeSave;
     std::chrono::steady_clock::time_point m_nextStatusUpdate;
     std::string m_failure;
+    std::string m_startFailure;
     // Pieces the torrent had once it had checked what it was given (its resume
     // data, or the files themselves); unknown until then.
     std::optional<std::int64_t> m_piecesAccepted;

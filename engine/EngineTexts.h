@@ -9,6 +9,9 @@ inline constexpr std::string_view kStartingStatus = "啟動下載程式中......
 inline constexpr std::string_view kFolderInUseStatus = "存檔目錄正由另一個下載程式使用中，無法開始下載";
 // {the reason}
 inline constexpr std::string_view kStartFailedStatus = "無法開始下載：{}";
+// {bytes still to write} {bytes free}: the save folder's volume has too little room.
+inline constexpr std::string_view kNoRoomToStartStatus = "存檔目錄的磁碟空間不足，無法開始下載：還需要 {}，只有 {} 可用";
+inline constexpr std::string_view kNoRoomToContinueStatus = "存檔目錄的磁碟空間不足，無法繼續下載：還需要 {}，只有 {} 可用";
 
 // {percent} {file name} {downloaded} {total size} {speed} {time left}
 inline constexpr std::string_view kDownloadingStatus = "進度:{}% ，檔案:{}，大小:{} / {}，速度:{}，時間:{}";

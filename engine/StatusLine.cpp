@@ -13,12 +13,6 @@ namespace {
 
 using State = lt::torrent_status::state_t;
 
-// Whole percent, truncated: 999,999 ppm is still 99 %.
-float WholePercent(int progressPpm)
-{
-    return static_cast<float>(std::clamp(progressPpm / 10000, 0, 100));
-}
-
 std::string Speed(int bytesPerSecond)
 {
     if (bytesPerSecond > 0)
@@ -79,6 +73,11 @@ StatusReport ComposeStatus(const lt::torrent_status& status, std::int64_t totalS
                 percent};
     }
     }
+}
+
+float WholePercent(int progressPpm)
+{
+    return static_cast<float>(std::clamp(progressPpm / 10000, 0, 100));
 }
 
 StatusReport CheckingStatus(float percent)

@@ -19,3 +19,7 @@ StatusReport ComposeStatus(const lt::torrent_status& status, std::int64_t totalS
 // The checking text at `percent`, for a check the torrent's state does not
 // show (the pieces a resume file claimed, checked while downloading).
 StatusReport CheckingStatus(float percent);
+
+// A progress in parts per million as a whole percent, truncated: 999,999 ppm
+// is still 99 %.
+float WholePercent(int progressPpm);

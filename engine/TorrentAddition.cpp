@@ -1,6 +1,10 @@
 #include "DownloadEngine.h"
 
+#include "DiskRoom.h"
+#include "EngineTexts.h"
+#include "Formatters.h"
 #include "LibtorrentErrorText.h"
+#include "StatusLine.h"
 #include "StoredState.h"
 #include "TorrentSource.h"
 
@@ -30,7 +34,7 @@ std::optional<lt::torrent_handle> DownloadEngine::AddEmbeddedTorrent(lt::session
     try {
         torrent = LoadTorrentResource(m_torrentBytes);
     } catch (const std::exception& e) {
-        FailStart(e.what());
+        FailStart(FillIn(kStartFailedStatus, {e.what()}));
         return std::nullopt;
     }
     download_filename = torrent->name();
@@ -55,6 +59,11 @@ std::optional<lt::torrent_handle> DownloadEngine::AddEmbeddedTorrent(lt::session
     if (!stored.dropped.empty())
         m_host.AppendEngineLogA("resume file: not taken: " + Joined(stored.dropped));
 
+    if (const std::optional<std::string> shortOfRoom = ShortOfRoom(torrent->files(), save_path_str, kNoRoomToStartStatus)) {
+        FailStart(*shortOfRoom);
+        return std::nullopt;
+    }
+
     // The torrent gives up its v2 piece layers once added: the check of the
     // claimed pieces needs a copy that keeps them.
     const bool checkClaims = !VouchForPayload(stored.params, stored.payload, *torrent, save_path_str);
@@ -64,7 +73,7 @@ std::optional<lt::torrent_handle> DownloadEngine::AddEmbeddedTorrent(lt::session
     const lt::torrent_handle handle = session.add_torrent(AdditionParams(std::move(stored.params), torrent, save_path_str), ec);
     if (ec) {
         m_host.AppendEngineLogA("ailed to add torrent:" + ErrorText(ec) + "..............ec error add_torrent(417)");
-        FailStart(ErrorText(ec));
+        FailStart(FillIn(kStartFailedStatus, {ErrorText(ec)}));
         return std::nullopt;
     }
     if (checkClaims)
@@ -95,4 +104,30 @@ bool DownloadEngine::VouchForPayload(const lt::add_torrent_params& params, const
         m_host.AppendEngineLogA("the payload is not what its resume file was saved with: checking the "
                                 + std::to_string(claimed) + " pieces it claims while downloading");
     return vouched;
+}
+
+// The status line when the volume of `savePath` has too little room for what
+// the payload still needs (`pattern` says what cannot be done); the engine log
+// has the folder and the figures.
+std::optional<std::string> DownloadEngine::ShortOfRoom(const lt::file_storage& files, const std::string& savePath,
+                                                       std::string_view pattern)
+{
+    const std::optional<DiskRoom> room = MeasureRoom(files, savePath);
+    if (!room || room->Enough())
+        return std::nullopt;
+    m_host.AppendEngineLogA("not enough room in " + savePath + ": " + std::to_string(room->needed)
+                            + " bytes still to write, " + std::to_string(room->free) + " free");
+    return FillIn(pattern, {FormatSize(static_cast<float>(room->needed)), FormatSize(static_cast<float>(room->free))});
+}
+
+bool DownloadEngine::RoomToContinue()
+{
+    if (m_run == nullptr)
+        return true;
+    const lt::torrent_status status = m_run->handle.status(lt::torrent_handle::query_save_path);
+    const std::optional<std::string> shortOfRoom =
+        ShortOfRoom(m_run->handle.torrent_file()->files(), status.save_path, kNoRoomToContinueStatus);
+    if (shortOfRoom)
+        m_host.ShowStatus({*shortOfRoom, WholePercent(status.progress_ppm)});
+    return !shortOfRoom;
 }

@@ -73,6 +73,9 @@ void DownloadController::OnBnClickedStart()
         m_window.FocusPathBox();
         break;
     case bt_pause:
+        // A paused download goes on only where there is room for the rest.
+        if (!m_engine.RoomToContinue())
+            break;
         m_state = bt_running;
         m_window.SetStartCaption(kPauseButton);
         m_window.FocusPathBox();

@@ -43,7 +43,7 @@ int RunHeadless(const CommandLine& options, const SettingsStore& settings, const
     DownloadEngine engine(host, torrentBytes);
     engine.RunDownload();
     if (host.m_state == bt_default) {
-        std::fprintf(stderr, "packfetch: the download could not start: %s\n", host.LastEngineLogLine().c_str());
+        std::fprintf(stderr, "packfetch: %s\n", engine.StartFailure().c_str());
         return 1;
     }
     if (engine.Failed()) {

@@ -72,7 +72,6 @@ void HeadlessHost::AppendLogA(std::string text)
 
 void HeadlessHost::AppendEngineLogA(std::string text)
 {
-    m_lastEngineLogLine = text;
     WriteLogLine(text);
 }
 

@@ -29,7 +29,6 @@ public:
     void OpenFolder(const std::string& folder) override;
     void DeleteSettingsFile() override { m_settings.Delete(); }
 
-    const std::string& LastEngineLogLine() const { return m_lastEngineLogLine; }
     // True once the download was complete and the torrent seeded.
     bool Completed() const { return m_completed; }
 
@@ -44,7 +43,6 @@ private:
     std::string m_status;
     bool m_statusPrinted = true;
     std::chrono::steady_clock::time_point m_lastPrint;
-    std::string m_lastEngineLogLine;
     std::optional<std::chrono::steady_clock::time_point> m_retryAt; // while a storage error stands
     bool m_retrying = false; // paused for a retry: continue at m_continueAt
     std::chrono::steady_clock::time_point m_continueAt;

@@ -5,6 +5,10 @@
 set(package_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/${PACKFETCH_EXECUTABLE})
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright DESTINATION ${package_doc_dir})
 install_gzipped(${CMAKE_CURRENT_LIST_DIR}/changelog ${package_doc_dir})
+# The publisher's seeder unit and web seed server block (README, "For publishers").
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/publisher/packfetch-seeder.service
+              ${CMAKE_CURRENT_LIST_DIR}/publisher/webseed-nginx.conf
+        DESTINATION ${package_doc_dir}/examples)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${PACKFETCH_EXECUTABLE})

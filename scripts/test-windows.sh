@@ -30,3 +30,5 @@ cmake --build build-windows/program-https --target packfetch_console
 
 scripts/in-private-network.sh tests/windows/wine_test.sh dist \
   build-windows/program/tests/windows/windows_unit_tests.exe build-windows/program-https/win32/packfetch.com
+# The publisher's downloaders, signed with a test authority's key.
+tests/publisher/downloaders_test.sh

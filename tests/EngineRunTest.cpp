@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -293,29 +294,43 @@ TEST_F(EngineRun, DownloadSavesResumeDataPeriodically)
 // carry on from the pieces already verified, and the download completes.
 struct StorageFault {
     const char* name;
-    std::int64_t diskSize;
+    bool fillsUp;
     bool readOnly;
 };
+
+// Writes `path` until the disk it is on is full.
+void FillDisk(const std::string& path)
+{
+    std::ofstream out(path, std::ios::binary);
+    const std::string block(1 << 16, 'x');
+    while (out.write(block.data(), static_cast<std::streamsize>(block.size())) && out.flush()) {
+    }
+}
 
 class StorageFaults : public EngineRun, public ::testing::WithParamInterface<StorageFault> {};
 
 TEST_P(StorageFaults, AreReportedAndContinuingAfterTheyAreMendedFinishes)
 {
     const StorageFault fault = GetParam();
-    SmallDisk disk(fault.diskSize);
-    if (!disk.Mounted() || !disk.Remount(fault.diskSize, fault.readOnly))
+    SmallDisk disk(64 << 20);
+    if (!disk.Mounted() || !disk.Remount(64 << 20, fault.readOnly))
         GTEST_SKIP() << "mounting a small filesystem needs root or a user namespace";
-    LocalSwarm swarm; // 24 MiB
+    LocalSwarm swarm({.seederUploadLimit = 4 << 20}); // 24 MiB
+    const std::string filler = disk.Path() + "/another program's file";
     ScriptedHost host(disk.Path());
     std::string errorStatus;
     float progressAtError = 0, lowestProgressAfter = 100;
     int pausedPumps = 0;
     host.onPump = [&](ScriptedHost& self) {
         const std::string& status = self.statuses.empty() ? std::string() : self.statuses.back().text;
+        // The disk fills up during the download: at its start there was room.
+        if (fault.fillsUp && !fs::exists(filler) && errorStatus.empty() && self.LastProgress() >= 10)
+            FillDisk(filler);
         if (errorStatus.empty() && status.starts_with("存檔錯誤：")) {
             errorStatus = status;
             progressAtError = self.LastProgress();
             EXPECT_TRUE(disk.Remount(64 << 20));
+            fs::remove(filler);
             self.m_state = bt_pause;
         } else if (self.m_state == bt_pause && ++pausedPumps == 3) {
             self.m_state = bt_running;
@@ -335,13 +350,75 @@ TEST_P(StorageFaults, AreReportedAndContinuingAfterTheyAreMendedFinishes)
     // Pieces verified in memory whose writes failed are dropped with the fault
     // (more of them the slower the machine); the ones on disk stay.
     EXPECT_GE(lowestProgressAfter, progressAtError / 2) << "verified pieces were kept";
-    EXPECT_TRUE(swarm.PayloadMatches(disk.Path() + "/" + swarm.Name()));
+    EXPECT_TRUE(swarm.PayloadMatches(disk.Path() + "/" + swarm.Name())) << host.Transcript();
 }
 
 INSTANTIATE_TEST_SUITE_P(SaveFolder, StorageFaults,
-                         ::testing::Values(StorageFault{"FullDisk", 8 << 20, false},
-                                           StorageFault{"ReadOnly", 64 << 20, true}),
+                         ::testing::Values(StorageFault{"FullDisk", true, false},
+                                           StorageFault{"ReadOnly", false, true}),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// Before the start the payload's volume must have room for what it still
+// needs: too little, and the download does not begin, the status line giving
+// both figures; a folder not yet made is measured on its parent's volume;
+// what is already on the disk (a whole payload, the written half of a sparse
+// one) needs no room again.
+struct Room {
+    const char* name;
+    std::int64_t diskSize;
+    const char* folder;
+    std::int64_t payloadThere; // bytes of the payload already in place, from its start
+    bool starts;
+};
+
+void PrintTo(const Room& room, std::ostream* out)
+{
+    *out << room.name;
+}
+
+class RoomOnTheDisk : public EngineRun, public ::testing::WithParamInterface<Room> {};
+
+TEST_P(RoomOnTheDisk, IsNeededForWhatTheDownloadStillWrites)
+{
+    const Room room = GetParam();
+    SmallDisk disk(room.diskSize);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "mounting a small filesystem needs root or a user namespace";
+    LocalSwarm swarm; // 24 MiB
+    const std::string folder = disk.Path() + room.folder;
+    if (room.payloadThere > 0) {
+        fs::create_directories(folder);
+        std::ifstream whole(swarm.PayloadPath(), std::ios::binary);
+        std::string bytes(static_cast<std::size_t>(room.payloadThere), '\0');
+        whole.read(bytes.data(), room.payloadThere);
+        WriteFile(folder + "/" + swarm.Name(), bytes);
+        fs::resize_file(folder + "/" + swarm.Name(), 24 << 20); // a sparse tail
+    }
+    ScriptedHost host(folder);
+    host.onPump = QuitWhenSeeding;
+    DownloadEngine engine(host, swarm.TorrentBytes());
+    engine.RunDownload();
+
+    ASSERT_FALSE(host.timedOut) << host.Transcript();
+    if (room.starts) {
+        EXPECT_TRUE(swarm.PayloadMatches(folder + "/" + swarm.Name())) << host.Transcript();
+        return;
+    }
+    EXPECT_EQ(host.m_state, bt_default);
+    EXPECT_EQ(host.statuses.back().text, "存檔目錄的磁碟空間不足，無法開始下載：還需要 25.1MB，只有 16.7MB 可用");
+    EXPECT_EQ(engine.StartFailure(), host.statuses.back().text);
+    EXPECT_TRUE(host.EngineLogHas("not enough room in " + folder + ": 25165824 bytes still to write, 16777216 free"))
+        << host.Transcript();
+    EXPECT_FALSE(fs::exists(folder + "/" + swarm.Name()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Start, RoomOnTheDisk,
+    ::testing::Values(Room{"TooLittle", 16 << 20, "", 0, false},
+                      Room{"TooLittleForAFolderNotYetMade", 16 << 20, "/not/made/yet", 0, false},
+                      Room{"TheWholePayloadIsThere", 28 << 20, "", 24 << 20, true},
+                      Room{"TheFirstHalfIsThere", 28 << 20, "", 12 << 20, true}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 // Awkward save folders work like any other: one that does not exist yet, and
 // one with spaces, non-ASCII characters and a path of over 200 characters.

@@ -105,7 +105,7 @@ TEST_F(Program, SecondCopyOnTheSameFolderStartsNothing)
 
     EXPECT_EQ(Run({"--headless", "--save-path", m_saveFolder}), 1);
     EXPECT_TRUE(OutputHas("存檔目錄正由另一個下載程式使用中，無法開始下載")) << ReadFile(m_output);
-    EXPECT_TRUE(OutputHas("the save folder is in use by another copy of the program")) << ReadFile(m_output);
+    EXPECT_TRUE(OutputHas("packfetch: 存檔目錄正由另一個下載程式使用中，無法開始下載")) << ReadFile(m_output);
 
     first.Signal(SIGKILL);
     first.Wait(60);

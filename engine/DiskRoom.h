@@ -1,0 +1,23 @@
+#pragma once
+
+#include <libtorrent/file_storage.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// What the payload still needs of the volume it is saved on, against what
+// that volume has free: the bytes of each of its files not yet on the disk. A
+// file libtorrent preallocated, or that is already whole, needs nothing more;
+// a sparse one needs its holes.
+struct DiskRoom {
+    std::int64_t needed = 0;
+    std::int64_t free = 0;
+
+    // With room to spare for the file system's own blocks and the state files.
+    bool Enough() const;
+};
+
+// Nothing when the volume's free space cannot be told: the download then
+// starts, and a full disk is a storage error as before.
+std::optional<DiskRoom> MeasureRoom(const lt::file_storage& files, const std::string& savePath);

@@ -1,0 +1,53 @@
+#!/bin/sh
+# The publisher's downloaders, signed: scripts/make-downloaders.sh with the
+# demo torrent and a code-signing key made here (a test authority's RSA key in
+# a PKCS#12 file with a password) puts the Debian package, the Windows zip and
+# the installer into one folder with their SHA-256 sums; osslsigncode verifies
+# the programs in the zip and the installer against the test authority, and
+# refuses an installer with one byte changed. Without a key nothing is signed
+# and the output says so.
+set -eu
+repo=$(cd "$(dirname "$0")/../.." && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $1" >&2; [ $# -lt 2 ] || cat "$2" >&2; exit 1; }
+
+(
+  cd "$work"
+  openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -subj "/CN=PackFetch test code-signing authority" \
+    -days 2 -addext "basicConstraints=critical,CA:true" -addext "keyUsage=critical,keyCertSign" -out ca.crt 2> /dev/null
+  openssl req -newkey rsa:2048 -nodes -keyout sign.key -subj "/CN=VellmarkTech test publisher" -out sign.csr 2> /dev/null
+  printf 'extendedKeyUsage=codeSigning\nkeyUsage=critical,digitalSignature\n' > sign.ext
+  openssl x509 -req -in sign.csr -CA ca.crt -CAkey ca.key -CAcreateserial -days 2 -extfile sign.ext \
+    -out sign.crt 2> /dev/null
+  openssl pkcs12 -export -inkey sign.key -in sign.crt -certfile ca.crt -passout pass:test-password -out sign.p12
+)
+
+PACKFETCH_SIGN_PKCS12="$work/sign.p12" PACKFETCH_SIGN_PASSWORD=test-password PACKFETCH_SIGN_CAFILE="$work/ca.crt" \
+  "$repo/scripts/make-downloaders.sh" "$repo/resources/demo/Lumo_Demo_Installer.zip.torrent" "$work/out" \
+  > "$work/make.log" 2>&1 || fail "make-downloaders failed" "$work/make.log"
+cd "$work/out"
+sha256sum -c --quiet SHA256SUMS || fail "the sums do not match the files"
+deb=$(ls packfetch_*.deb)
+[ "$(dpkg-deb -f "$deb" Package)" = packfetch ] || fail "the Debian package is not packfetch's"
+installer=$(ls packfetch-*-win64-setup.exe)
+unzip -q packfetch-*-win64.zip -d unpacked
+for file in unpacked/packfetch.exe unpacked/packfetch.com "$installer"; do
+  osslsigncode verify -CAfile "$work/ca.crt" -in "$file" > "$work/verify.log" 2>&1 \
+    || fail "$file: the signature does not verify" "$work/verify.log"
+  grep -q "VellmarkTech test publisher" "$work/verify.log" || fail "$file: not signed by the publisher" "$work/verify.log"
+done
+grep -q "signed: .*uninstall" "$work/make.log" || fail "the uninstaller was not signed" "$work/make.log"
+echo "downloaders: package, zip and installer with their sums; the programs, uninstaller and installer signed and verified"
+
+cp "$installer" changed.exe
+size=$(stat -c %s changed.exe)
+printf 'X' | dd of=changed.exe bs=1 seek=$((size / 2)) conv=notrunc 2> /dev/null
+if osslsigncode verify -CAfile "$work/ca.crt" -in changed.exe > "$work/verify.log" 2>&1; then
+  fail "an installer with one byte changed still verifies"
+fi
+cp unpacked/packfetch.exe unsigned.exe
+"$repo/scripts/sign-windows.sh" unsigned.exe > "$work/unsigned.log" 2>&1
+grep -q "not signed (no PACKFETCH_SIGN_PKCS12): unsigned.exe" "$work/unsigned.log" || fail "no word of the missing key" "$work/unsigned.log"
+cmp -s unsigned.exe unpacked/packfetch.exe || fail "a file was changed without a key"
+echo "signatures: a changed byte fails verification; without a key nothing is signed and the output says so"
