@@ -146,8 +146,11 @@ EVENTS = (("started", 2), ("stopped", 3))
 def announce_http(url, info_hash, left, timeout):
     separator = "&" if "?" in url else "?"
     for event, _ in EVENTS:
+        # Every byte of the hash percent-encoded, as clients send it: a tracker
+        # need not read a form's "+" as a blank (opentracker does not).
         query = urllib.parse.urlencode({"info_hash": info_hash, "peer_id": PEER_ID, "port": 6881, "uploaded": 0,
-                                        "downloaded": 0, "left": left, "compact": 1, "numwant": 0, "event": event})
+                                        "downloaded": 0, "left": left, "compact": 1, "numwant": 0, "event": event},
+                                       quote_via=urllib.parse.quote)
         _, _, body = fetch(url + separator + query, timeout)
         reply = lt.bdecode(body)
         if not isinstance(reply, dict):
