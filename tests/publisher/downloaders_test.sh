@@ -37,7 +37,9 @@ for file in unpacked/packfetch.exe unpacked/packfetch.com "$installer"; do
     || fail "$file: the signature does not verify" "$work/verify.log"
   grep -q "VellmarkTech test publisher" "$work/verify.log" || fail "$file: not signed by the publisher" "$work/verify.log"
 done
-grep -q "signed: .*uninstall" "$work/make.log" || fail "the uninstaller was not signed" "$work/make.log"
+# makensis writes the uninstaller out under a temporary name of its own to have
+# it signed, before it packs it into the installer.
+grep -q "^signed: .*/makensis[^/]*$" "$work/make.log" || fail "the uninstaller was not signed" "$work/make.log"
 echo "downloaders: package, zip and installer with their sums; the programs, uninstaller and installer signed and verified"
 
 cp "$installer" changed.exe

@@ -14,7 +14,8 @@
 #  4. the console program's window, closed by Ctrl-C mid-download;
 #  5. the user's session ended mid-download, for the window and for the
 #     console program: the progress is saved and a restart goes on from it;
-#  6. a full disk under a Chinese and a German Windows: the reason in the
+#  6. a disk too small for the download, which does not begin; a disk that
+#     fills up under a Chinese and a German Windows: the reason in the
 #     system's words, readable; a failed save leaves no temporary file;
 #  7. the window at 144 and 192 dots per inch: the picture scales with it.
 # Run it inside a private network namespace (scripts/test-windows.sh does):
@@ -328,25 +329,38 @@ done
 restart_goes_on "after the console's session end" "$work/download5"
 echo "console session end: saved before the process ended; the restart went on without a full check"
 
-# --- 6. A full disk in the system's language ---------------------------------
-# A 24 MiB disk: the console program's status line gives the reason as Wine's
+# --- 6. A disk too small, and a full disk in the system's language ------------
+# On a 24 MiB disk the download does not begin: the room it needs and the room
+# there is, in the program's words. On a larger one that fills up during the
+# download the console program's status line gives the reason as Wine's
 # Chinese and German Windows word it (Wine switches the ANSI code page too).
 mkdir "$work/small"
 mount -t tmpfs -o size=24m tmpfs "$work/small"
+mkdir "$work/small/download"
+status=0
+wine "$work/packfetch.com" --headless --save-path "$(winepath -w "$work/small/download")" \
+  > "$work/out" 2> "$work/err" < /dev/null || status=$?
+[ $status = 1 ] || fail "too little room: the program exited with $status" "$work/out" "$work/err"
+grep -q "^packfetch: 存檔目錄的磁碟空間不足，無法開始下載：還需要 335.MB，只有 25.1MB 可用" "$work/err" \
+  || fail "too little room: not said" "$work/err"
+echo "too little room: $(cut -d' ' -f2- "$work/err" | head -n 1)"
+mount -o remount,size=400m "$work/small"
 for case in "zh_TW.UTF-8 磁碟已滿" "de_DE.UTF-8 Datenträger voll"; do
   locale=${case%% *} reason=${case#* }
-  rm -rf "$work/small/download"
+  rm -rf "$work/small/download" "$work/small/filler"
   mkdir "$work/small/download"
-  LC_ALL=$locale wine "$work/packfetch.com" --headless --save-path "$(winepath -w "$work/small/download")" \
+  full_download=$(winepath -w "$work/small/download")
+  LC_ALL=$locale wine "$work/packfetch.com" --headless --save-path "$full_download" \
     > "$work/out" 2> "$work/err" < /dev/null &
   pid=$!
+  wait_for 120 "the download to begin under $locale" grep -q "進度:[1-9][0-9]*%" "$work/out"
+  dd if=/dev/zero of="$work/small/filler" bs=1M > /dev/null 2>&1 || true
   wait_for 120 "the full disk's reason under $locale" grep -q "存檔錯誤：$reason" "$work/out"
   kill -INT $pid
   wait_for_exit $pid
   echo "full disk under $locale: $(grep -m 1 -o "存檔錯誤：[^，]*" "$work/out")"
 done
 # A state file that does not fit leaves no temporary file behind.
-dd if=/dev/zero of="$work/small/filler" bs=1M > /dev/null 2>&1 || true
 PACKFETCH_FULL_DISK=$(winepath -w "$work/small/download") wine "$unit_tests" --gtest_filter='FullDisk.*' \
   > "$work/unit.full.log" 2>&1 || fail "a failed save on a full disk" "$work/unit.full.log"
 grep -q '^\[       OK \] FullDisk' "$work/unit.full.log" || fail "the full-disk test did not run" "$work/unit.full.log"
