@@ -8,6 +8,7 @@
 #include <libtorrent/alert_types.hpp>
 
 #include <array>
+#include <utility>
 
 std::string TorrentStateName(int state)
 {
@@ -27,7 +28,7 @@ void DownloadEngine::HandleAlert(const lt::alert* alert)
         log += " <torrent_finished_alert>";
         if (ClaimsUnchecked())
             m_completionHeld = true;
-        else
+        else if (!std::exchange(m_checkOfComplete, false))
             CompleteDownload(finished->handle);
     } else if (const auto* checked = lt::alert_cast<lt::torrent_checked_alert>(alert)) {
         NoteCheckDone(checked->handle);
@@ -46,10 +47,26 @@ void DownloadEngine::HandleAlert(const lt::alert* alert)
         log += " <state_changed_alert>";
         log += " , now state:" + TorrentStateName(changed->state);
         log += " , prev state:" + TorrentStateName(changed->prev_state);
+        if (changed->prev_state == lt::torrent_status::checking_files)
+            CheckEnded(changed->state == lt::torrent_status::downloading);
     }
     if (!log.empty())
         m_host.AppendLogA(log);
     LogTrouble(alert);
+}
+
+// A check in full has ended, with pieces `missing` or not. A complete payload
+// that lacks some downloads them as a download does, to be complete again;
+// one that lacks none is not called complete a second time.
+void DownloadEngine::CheckEnded(bool missing)
+{
+    if (!missing)
+        return;
+    m_checkOfComplete = false;
+    if (m_host.m_state == bt_seeding || m_host.m_state == bt_finish) {
+        m_host.m_state = bt_running;
+        m_host.ShowDownloadControls();
+    }
 }
 
 // Storage failures and corrupt data from peers go to the engine log. A storage

@@ -48,6 +48,9 @@ void DownloadEngine::RunDownload()
     m_claimsCheck.reset();
     m_completionHeld = false;
     m_recheckAsked = false;
+    m_payloadCheckAsked = false;
+    m_checkOfComplete = false;
+    m_torrentState.reset();
     m_resumeSaveFailed = false;
     m_host.ShowStatus({std::string(kStartingStatus), 0.0f});
     m_host.PumpMessage();
@@ -69,7 +72,11 @@ void DownloadEngine::RunDownload()
         RemoveLeftTemporaries(SessionStatePath);
 
         std::error_code stateError;
-        lt::session session(MakeSessionParams(SessionStatePath, stateError));
+        lt::session_params sessionParams = MakeSessionParams(SessionStatePath, stateError);
+        m_restoredLimits = RateLimitsOf(sessionParams.settings);
+        m_rateLimitsAsked = false;
+        lt::session session(std::move(sessionParams));
+        ApplyRateLimits(session, LimitsInForce());
         if (stateError && !IsMissingFile(stateError))
             m_host.AppendEngineLogA("session state not restored from " + SessionStatePath + ": " + ErrorText(stateError));
         // An alert ends the loop's rest, so that it is handled at once: the
@@ -126,6 +133,58 @@ void DownloadEngine::ShutDownEngine(const ActiveRun& run, std::chrono::milliseco
     m_host.AppendEngineLogA("closing session.................(540)");
 }
 
+void DownloadEngine::AskRateLimits(const RateLimits& limits)
+{
+    m_rateLimits = limits;
+    m_rateLimitsAsked = m_run != nullptr;
+}
+
+RateLimits DownloadEngine::LimitsInForce() const
+{
+    return m_rateLimits ? Applicable(*m_rateLimits) : m_restoredLimits;
+}
+
+bool DownloadEngine::CanCheckPayload() const
+{
+    using State = lt::torrent_status::state_t;
+    const BtState state = m_host.m_state;
+    return m_run != nullptr && (state == bt_running || state == bt_finish || state == bt_seeding)
+        && !m_payloadCheckAsked && !m_recheckAsked && m_torrentState && *m_torrentState != State::checking_files
+        && *m_torrentState != State::checking_resume_data;
+}
+
+void DownloadEngine::AskPayloadCheck()
+{
+    m_payloadCheckAsked = CanCheckPayload();
+}
+
+// What the user asked for from the menu since the last pass.
+void DownloadEngine::TakeUserRequests(lt::session& session, const lt::torrent_handle& handle)
+{
+    if (std::exchange(m_rateLimitsAsked, false)) {
+        const RateLimits limits = LimitsInForce();
+        ApplyRateLimits(session, limits);
+        m_host.AppendEngineLogA("speed limits: upload " + std::to_string(limits.upload) + ", download "
+                                + std::to_string(limits.download) + " bytes per second (0: none)");
+    }
+    if (std::exchange(m_payloadCheckAsked, false) && m_host.m_state != bt_pause)
+        CheckPayload(handle);
+}
+
+void DownloadEngine::CheckPayload(const lt::torrent_handle& handle)
+{
+    const lt::torrent_status status = handle.status(lt::status_flags_t{});
+    m_host.AppendEngineLogA("checking the payload in full, as the user asked");
+    m_checkOfComplete = status.is_finished;
+    // The check in full covers what a check of claimed pieces would.
+    m_claimsCheck.reset();
+    m_completionHeld = false;
+    m_vouching.Verified();
+    m_piecesAccepted.reset();
+    m_recheckAsked = true;
+    handle.force_recheck();
+}
+
 bool DownloadEngine::Guarded(const std::function<void()>& phase)
 {
     try {
@@ -153,6 +212,7 @@ void DownloadEngine::PollLoop(lt::session& session, const lt::torrent_handle& ha
         m_host.PumpMessage();
         m_host.Rest(kPassInterval);
         const bool sessionPaused = session.is_paused();
+        TakeUserRequests(session, handle);
 
         if (m_host.m_state == bt_pause) {
             if (!sessionPaused)
@@ -252,6 +312,7 @@ bool DownloadEngine::UpdateStatus(const lt::torrent_handle& handle)
     const lt::torrent_status status = handle.status(lt::torrent_handle::query_accurate_download_counters);
     // Until its resume data is checked the torrent knows none of its pieces:
     // a status now would show 0 % before the progress the user already has.
+    m_torrentState = status.state;
     if (status.state == lt::torrent_status::checking_resume_data)
         return false;
     // Finished for libtorrent but not yet for the user: the check of the

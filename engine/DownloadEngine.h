@@ -3,12 +3,14 @@
 #include "EngineHost.h"
 #include "PayloadVouching.h"
 #include "PieceVerifier.h"
+#include "RateLimits.h"
 #include "ResumeRequests.h"
 #include "ResumeWriter.h"
 
 #include <libtorrent/fwd.hpp>
 #include <libtorrent/add_torrent_params.hpp>
 #include <libtorrent/torrent_handle.hpp>
+#include <libtorrent/torrent_status.hpp>
 
 #include <chrono>
 #include <functional>
@@ -62,6 +64,22 @@ public:
     // no download runs.
     bool RoomToContinue();
 
+    // The user's requests from the window's menu. Like the start button's
+    // they are taken up at the next pass of the loop, which alone reaches
+    // the session.
+    // Speed limits in force from then on and at every later start; without
+    // them a start keeps the limits of the restored session state.
+    void AskRateLimits(const RateLimits& limits);
+    // The limits in force, or about to be once asked for.
+    RateLimits LimitsInForce() const;
+    // Whether a check of the payload may be asked for now: the torrent is
+    // downloading or seeding, not paused and not being checked.
+    bool CanCheckPayload() const;
+    // Checks the payload against the torrent: libtorrent checks every piece,
+    // then fetches what is missing or wrong. A complete payload that needed
+    // nothing is not called complete again.
+    void AskPayloadCheck();
+
     // How often resume data is saved while the torrent downloads (when it changed).
     void SetResumeSaveInterval(std::chrono::seconds interval) { m_resumeSaveInterval = interval; }
 
@@ -84,6 +102,8 @@ private:
     bool VouchForPayload(const lt::add_torrent_params& params, const std::optional<PayloadStamp>& stamp,
                          const lt::torrent_info& torrent, const std::string& savePath);
     void PollLoop(lt::session& session, const lt::torrent_handle& handle, AlertQueue& alerts);
+    void TakeUserRequests(lt::session& session, const lt::torrent_handle& handle);
+    void CheckPayload(const lt::torrent_handle& handle);
     void TakeAlerts(const lt::torrent_handle& handle, AlertQueue& alerts);
     // Follows the torrent turning finished or seeding; true when it did.
     bool FollowTorrentState(const lt::torrent_handle& handle);
@@ -99,6 +119,7 @@ private:
     void SaveResumeDataWhenDue(const lt::torrent_handle& handle);
     void RequestResumeData(const lt::torrent_handle& handle);
     void NoteCheckDone(const lt::torrent_handle& handle);
+    void CheckEnded(bool missing);
     bool ResumeSaveUnderway() const;
     // True when the answer was to the last request made.
     bool TakeResumeData(const lt::save_resume_data_alert& resume);
@@ -129,6 +150,15 @@ private:
     std::unique_ptr<PieceVerifier> m_claimsCheck;
     bool m_completionHeld = false; // libtorrent called the download finished before that check ended
     bool m_recheckAsked = false;   // a check in full was asked for and has not ended
+    // The speed limits the user asked for, and whether the session has them yet.
+    std::optional<RateLimits> m_rateLimits;
+    bool m_rateLimitsAsked = false;
+    RateLimits m_restoredLimits; // the session's when the user asked for none
+    bool m_payloadCheckAsked = false;
+    // The user's check began on a complete payload and has found nothing missing yet.
+    bool m_checkOfComplete = false;
+    // The torrent's state at the last status, while a run is active.
+    std::optional<lt::torrent_status::state_t> m_torrentState;
     ResumeWriter m_resumeWriter;
     bool m_resumeSaveFailed = false; // the next periodic save tries again
     const ActiveRun* m_run = nullptr; // while the torrent is in the session

@@ -44,6 +44,9 @@ public:
     // The torrent started seeding: the start button now reads "關閉" and the
     // path box takes the keyboard focus.
     virtual void ShowSeedingControls() = 0;
+    // A check of a complete payload found pieces missing: the download goes
+    // on, and the start button pauses it again ("暫停").
+    virtual void ShowDownloadControls() = 0;
 
     // A modal yes/no question without icon; true when the answer is yes.
     virtual bool AskYesNo(const std::string& caption, const std::string& text) = 0;

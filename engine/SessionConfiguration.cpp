@@ -7,6 +7,8 @@
 
 #include <libtorrent/alert.hpp>
 #include <libtorrent/fingerprint.hpp>
+#include <libtorrent/peer_class.hpp>
+#include <libtorrent/session.hpp>
 
 #include <algorithm>
 #include <stdexcept>
@@ -126,6 +128,37 @@ lt::settings_pack SystemSettings()
     pack.set_bool(sp::enable_outgoing_utp, false);
     pack.set_bool(sp::enable_incoming_utp, false);
     return pack;
+}
+
+namespace {
+
+lt::settings_pack RateLimitSettings(const RateLimits& limits)
+{
+    const RateLimits applied = Applicable(limits);
+    sp pack;
+    pack.set_int(sp::upload_rate_limit, applied.upload);
+    pack.set_int(sp::download_rate_limit, applied.download);
+    return pack;
+}
+
+} // namespace
+
+RateLimits RateLimitsOf(const lt::settings_pack& settings)
+{
+    return {settings.get_int(sp::upload_rate_limit), settings.get_int(sp::download_rate_limit)};
+}
+
+void ApplyRateLimits(lt::session& session, const RateLimits& limits)
+{
+    const RateLimits applied = Applicable(limits);
+    session.apply_settings(RateLimitSettings(applied));
+    // The session-wide limits are the global peer class's; the peers on
+    // local networks (loopback, 10/8, 192.168/16, ...) are in a class of
+    // their own.
+    lt::peer_class_info local = session.get_peer_class(lt::session::local_peer_class_id);
+    local.upload_limit = applied.upload;
+    local.download_limit = applied.download;
+    session.set_peer_class(lt::session::local_peer_class_id, local);
 }
 
 lt::session_params MakeSessionParams(const std::string& sessionStatePath, std::error_code& readError)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "RateLimits.h"
+
+#include <libtorrent/fwd.hpp>
 #include <libtorrent/session_params.hpp>
 #include <libtorrent/settings_pack.hpp>
 
@@ -18,3 +21,11 @@ lt::settings_pack SystemSettings();
 // limits, the proxy, the encryption policy and the DHT's own settings survive;
 // the DHT state and the IP filter are kept as they were.
 lt::session_params MakeSessionParams(const std::string& sessionStatePath, std::error_code& readError);
+
+// The limits `settings` hold.
+RateLimits RateLimitsOf(const lt::settings_pack& settings);
+
+// Puts `limits` in force in `session`: for the peers on the internet, and on
+// their own for those on the player's own network, which libtorrent would
+// leave unlimited.
+void ApplyRateLimits(lt::session& session, const RateLimits& limits);

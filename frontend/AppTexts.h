@@ -39,5 +39,14 @@ inline constexpr std::string_view kSavingForSessionEnd = "正在儲存下載進�
 // waits for it; this says why it gave up when that took too long.
 inline constexpr std::string_view kStillClosingNotice = "上一個下載程式還在儲存下載進度，請稍後再開啟。";
 
+// Why the computer is kept from sleeping, as the desktop shows it.
+inline constexpr std::string_view kAwakeReason = "正在下載遊戲安裝檔";
+
+// The window's menu: the speed limits and the check of the installer.
+inline constexpr std::string_view kUploadLimitMenu = "上傳速度限制";
+inline constexpr std::string_view kDownloadLimitMenu = "下載速度限制";
+inline constexpr std::string_view kNoLimitMenu = "不限制";
+inline constexpr std::string_view kPayloadCheckMenu = "檢查檔案";
+
 // How a storage error ends in the terminal, which has no buttons to retry with.
 inline constexpr std::string_view kRetryByItself = "，每 30 秒自動重試";

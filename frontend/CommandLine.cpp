@@ -6,14 +6,17 @@
 #include <Utf8Path.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
+#include <limits>
 #include <string_view>
 #include <utility>
 
 const char* const kUsage =
     "Usage: packfetch [--headless] [--save-path DIR] [--verbose] [--open-folder] [--quit-when-done]\n"
+    "                 [--upload-limit KB] [--download-limit KB]\n"
     "Downloads the game installer built into this program, then seeds it until closed.\n"
     "Opens a window when a display is available; runs in the terminal otherwise.\n"
     "\n"
@@ -25,6 +28,9 @@ const char* const kUsage =
     "  --open-folder     answer yes when asked to open the folder after the download (terminal only)\n"
     "  --quit-when-done  exit once the download is complete instead of seeding (terminal only);\n"
     "                    exits 3 when stopped before it is\n"
+    "  --upload-limit KB, --download-limit KB\n"
+    "                    limit the speed to KB kilobytes (1000 bytes) a second, 0 for no\n"
+    "                    limit; kept for later starts (terminal only)\n"
     "  --help            show this help\n"
     "  --version         show the version\n"
     "\n"
@@ -45,7 +51,34 @@ constexpr Flag kFlags[] = {
     {"help", &CommandLine::help},           {"version", &CommandLine::version},
 };
 
-constexpr std::string_view kSavePath = "save-path";
+constexpr int kLargestKilobytes = std::numeric_limits<int>::max() / 1000;
+
+// The options that take a value ("--name VALUE" or "--name=VALUE").
+enum class Valued { SavePath, UploadLimit, DownloadLimit };
+constexpr std::pair<std::string_view, Valued> kValuedOptions[] = {
+    {"save-path", Valued::SavePath}, {"upload-limit", Valued::UploadLimit}, {"download-limit", Valued::DownloadLimit}};
+
+// A value given as its own argument that begins with "-" is another option:
+// the value was forgotten ("--save-path=-x" is a folder "-x").
+struct GivenValue {
+    std::string text;
+    bool separate = false;
+    bool Missing() const { return text.empty() || (separate && text.starts_with('-')); }
+};
+
+// A speed limit in kB/s: a whole number, 0 for none. One beyond what a
+// limit in bytes per second can hold is the largest there is.
+std::optional<int> Kilobytes(const std::string& text)
+{
+    int value = 0;
+    const char* end = text.data() + text.size();
+    const auto [last, error] = std::from_chars(text.data(), end, value);
+    if (error == std::errc::result_out_of_range && last == end)
+        return kLargestKilobytes;
+    if (text.empty() || error != std::errc() || last != end || value < 0)
+        return std::nullopt;
+    return std::min(value, kLargestKilobytes);
+}
 
 // A folder given relative to where the program was started, made absolute
 // while that is still known: it is stored for later starts.
@@ -70,8 +103,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
     CommandLine line;
     std::string optionError;
     std::vector<std::string> positional;
-    std::optional<std::string> folder;
-    bool folderSeparate = false;
+    std::vector<std::pair<Valued, GivenValue>> values;
     bool optionsEnded = false;
 
     for (std::size_t i = 1; i < arguments.size(); ++i) {
@@ -85,14 +117,15 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
             const std::string name = argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
             const auto flag = std::find_if(std::begin(kFlags), std::end(kFlags),
                                            [&](const Flag& known) { return known.name == name; });
-            if (name == kSavePath) {
-                folderSeparate = equals == std::string::npos;
-                if (!folderSeparate)
-                    folder = argument.substr(equals + 1);
+            const auto valued = std::find_if(std::begin(kValuedOptions), std::end(kValuedOptions),
+                                             [&](const auto& known) { return known.first == name; });
+            if (valued != std::end(kValuedOptions)) {
+                GivenValue given{{}, equals == std::string::npos};
+                if (!given.separate)
+                    given.text = argument.substr(equals + 1);
                 else if (i + 1 < arguments.size())
-                    folder = arguments[++i];
-                else
-                    folder = std::string();
+                    given.text = arguments[++i];
+                values.emplace_back(valued->second, std::move(given));
             } else if (flag == std::end(kFlags)) {
                 Refuse(optionError, "unknown option '--" + name + "'");
             } else if (equals != std::string::npos) {
@@ -114,15 +147,24 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
         line.error = optionError;
     else if (!positional.empty())
         line.error = "unexpected argument '" + positional.front() + "'";
-    // The options that only the terminal has imply it.
-    line.headless = line.headless || line.verbose || line.openFolder || line.quitWhenDone;
-    if (folder) {
-        // "--save-path --verbose": the folder was forgotten. "--save-path=-x" is a folder "-x".
-        if (folder->empty() || (folderSeparate && folder->starts_with('-')))
-            line.error = "--save-path needs a folder (write --save-path=DIR for one whose name begins with '-')";
-        else
-            line.savePath = Absolute(*folder);
+    for (const auto& [option, given] : values) {
+        if (option == Valued::SavePath) {
+            if (given.Missing())
+                line.error = "--save-path needs a folder (write --save-path=DIR for one whose name begins with '-')";
+            else
+                line.savePath = Absolute(given.text);
+            continue;
+        }
+        const bool upload = option == Valued::UploadLimit;
+        const std::optional<int> rate = given.Missing() ? std::nullopt : Kilobytes(given.text);
+        if (!rate)
+            line.error = std::string(upload ? "--upload-limit" : "--download-limit")
+                + " needs a whole number of kilobytes a second (0 for no limit)";
+        (upload ? line.uploadLimit : line.downloadLimit) = rate;
     }
+    // The options that only the terminal has imply it.
+    line.headless = line.headless || line.verbose || line.openFolder || line.quitWhenDone || line.uploadLimit
+        || line.downloadLimit;
     return line;
 }
 

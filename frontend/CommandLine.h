@@ -12,12 +12,16 @@ struct CommandLine {
     bool help = false;
     bool version = false;
     std::optional<std::string> savePath;
+    // Speed limits in kB/s, 0 for none; stored for later starts.
+    std::optional<int> uploadLimit;
+    std::optional<int> downloadLimit;
     std::string error; // what was wrong with the arguments, empty when nothing
 };
 
 // Reads the program's options from `arguments` (UTF-8, the program's name
-// first). "--save-path DIR" and "--save-path=DIR" both work; a separate value
-// that begins with "-" is taken for a forgotten folder, not for the folder.
+// first). "--save-path DIR" and "--save-path=DIR" both work, as do the speed
+// limits' options; a separate value that begins with "-" is taken for a
+// forgotten value, not for the value.
 // A single dash starts short options, which may be run together ("-h");
 // "--" ends the options. A window toolkit's own options must be gone already.
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);

@@ -18,9 +18,9 @@ constexpr auto kSessionEndResumeWait = std::chrono::seconds(4);
 
 } // namespace
 
-DownloadController::DownloadController(DownloadWindow& window, const SettingsStore& settings,
+DownloadController::DownloadController(DownloadWindow& window, const SettingsStore& settings, SystemAwake& awake,
                                        std::span<const char> torrentBytes)
-    : m_window(window), m_settings(settings), m_engine(*this, torrentBytes)
+    : m_window(window), m_settings(settings), m_awake(awake), m_engine(*this, torrentBytes)
 {
 }
 
@@ -33,6 +33,8 @@ void DownloadController::OnInitDialog(const std::string& defaultSaveFolder,
     SetSaveFolder(chosenSaveFolder.value_or(stored.folder));
     if (!chosenSaveFolder && !stored.refusal.empty())
         AppendEngineLogA(stored.refusal);
+    if (const std::optional<RateLimits> limits = m_settings.ReadSpeedLimits())
+        m_engine.AskRateLimits(*limits);
     m_state = bt_default;
 }
 
@@ -97,6 +99,29 @@ void DownloadController::OnBnClickedSaveFolder()
         SetSaveFolder(*folder);
 }
 
+std::vector<MenuItem> DownloadController::Menu() const
+{
+    return WindowMenu(m_engine.LimitsInForce(), m_engine.CanCheckPayload());
+}
+
+// A limit chosen is in force at once and kept for later starts; the check
+// begins at the engine's next pass.
+void DownloadController::OnMenuCommand(int command)
+{
+    const std::optional<MenuChoice> choice = ChoiceOf(command);
+    if (!choice)
+        return;
+    if (choice->kind == MenuChoice::Kind::PayloadCheck) {
+        m_engine.AskPayloadCheck();
+        return;
+    }
+    RateLimits limits = m_engine.LimitsInForce();
+    (choice->kind == MenuChoice::Kind::UploadLimit ? limits.upload : limits.download) = choice->bytesPerSecond;
+    m_engine.AskRateLimits(limits);
+    if (const auto failure = m_settings.WriteSpeedLimits(limits))
+        AppendEngineLogA(*failure);
+}
+
 void DownloadController::OnClose()
 {
     m_state = bt_quit;
@@ -119,10 +144,8 @@ bool DownloadController::OnSessionEnd()
 
 void DownloadController::ShowStatus(StatusReport report)
 {
-    using Kind = DownloadWindow::ProgressKind;
-    Kind kind = Kind::None;
-    if ((m_state == bt_running || m_state == bt_pause) && report.progress < 100.0f)
-        kind = report.storageProblem ? Kind::Error : m_state == bt_pause ? Kind::Paused : Kind::Normal;
+    const ProgressKind kind = KindOfProgress(m_state, report);
+    m_awake.Hold(kind == ProgressKind::Normal);
     m_window.ShowStatusLine(report, kind);
     PumpMessage();
 }
@@ -169,6 +192,12 @@ std::string DownloadController::SavePathText()
 void DownloadController::ShowSeedingControls()
 {
     m_window.SetStartCaption(kCloseButton);
+    m_window.FocusPathBox();
+}
+
+void DownloadController::ShowDownloadControls()
+{
+    m_window.SetStartCaption(kPauseButton);
     m_window.FocusPathBox();
 }
 

@@ -2,6 +2,8 @@
 
 #include "DownloadWindow.h"
 #include "SettingsStore.h"
+#include "SystemAwake.h"
+#include "WindowMenu.h"
 
 #include <DownloadEngine.h>
 #include <EngineHost.h>
@@ -9,15 +11,19 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 // What both windows do alike: the start button through the run (start, pause,
 // continue, close once seeding), the guard on the folder button, the close
-// sequence, the log panes' gates and the engine's host calls. It hosts the
+// sequence, the window's menu (the speed limits, the check of the installer),
+// the log panes' gates and the engine's host calls, and it keeps the computer
+// awake while the download runs. It hosts the
 // engine, which runs on the window's thread inside the start command; the
 // user's commands reach the engine only through m_state.
 class DownloadController final : public EngineHost {
 public:
-    DownloadController(DownloadWindow& window, const SettingsStore& settings, std::span<const char> torrentBytes);
+    DownloadController(DownloadWindow& window, const SettingsStore& settings, SystemAwake& awake,
+                       std::span<const char> torrentBytes);
 
     // The window is ready: the save folder shown first is `chosenSaveFolder`
     // when given, else the stored one when it can be used, else
@@ -35,6 +41,10 @@ public:
     // window goes at once, and the dialog's loop returns only after the engine
     // has saved its state.
     void OnClose();
+    // The window's menu as it stands, and the user's choice of one of its commands.
+    std::vector<MenuItem> Menu() const;
+    void OnMenuCommand(int command);
+
     // Closes the window the way the close box does, a moment later.
     void RequestQuit();
     // The user's session ends (log-off, shutdown) and the system ends the
@@ -56,6 +66,7 @@ public:
     void Wake() override;
     std::string SavePathText() override;
     void ShowSeedingControls() override;
+    void ShowDownloadControls() override;
     bool AskYesNo(const std::string& caption, const std::string& text) override;
     void OpenFolder(const std::string& folder) override;
     void DeleteSettingsFile() override;
@@ -65,6 +76,7 @@ private:
 
     DownloadWindow& m_window;
     const SettingsStore& m_settings;
+    SystemAwake& m_awake;
     std::string m_strSavePath;
     bool m_bEngineLog = false;
     bool m_bAlertLog = false;

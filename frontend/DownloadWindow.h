@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ProgressKind.h"
+
 #include <StatusReport.h>
 
 #include <chrono>
@@ -24,10 +26,7 @@ public:
     // The desktop's folder chooser, opened at `current`; nothing when cancelled.
     virtual std::optional<std::string> ChooseFolder(const std::string& current) = 0;
 
-    // How the download stands, for the progress the desktop shows beside the
-    // window (the taskbar button, the dock): none before the start and once
-    // complete.
-    enum class ProgressKind { None, Normal, Paused, Error };
+    using ProgressKind = ::ProgressKind;
 
     // The status line on the bar, in the status box and in the title.
     virtual void ShowStatusLine(const StatusReport& report, ProgressKind kind) = 0;

@@ -15,11 +15,29 @@ namespace {
 
 // The exit status of --quit-when-done when the program was stopped first.
 constexpr int kExitIncomplete = 3;
+constexpr int kKilobyte = 1000;
+
+// The command line's limits on top of the remembered ones; limits given are
+// remembered for later starts.
+std::optional<RateLimits> ChosenSpeedLimits(const CommandLine& options, const SettingsStore& settings, EngineHost& host)
+{
+    std::optional<RateLimits> limits = settings.ReadSpeedLimits();
+    if (!options.uploadLimit && !options.downloadLimit)
+        return limits;
+    RateLimits chosen = limits.value_or(RateLimits{});
+    if (options.uploadLimit)
+        chosen.upload = *options.uploadLimit * kKilobyte;
+    if (options.downloadLimit)
+        chosen.download = *options.downloadLimit * kKilobyte;
+    if (const auto failure = settings.WriteSpeedLimits(chosen))
+        host.AppendEngineLogA(*failure);
+    return chosen;
+}
 
 } // namespace
 
 int RunHeadless(const CommandLine& options, const SettingsStore& settings, const std::string& defaultSaveFolder,
-                std::span<const char> torrentBytes)
+                std::span<const char> torrentBytes, SystemAwake* awake)
 {
     UseChineseTimeFormat();
     const SettingsStore::SaveFolderChoice stored = settings.ChooseSaveFolder(defaultSaveFolder);
@@ -35,12 +53,14 @@ int RunHeadless(const CommandLine& options, const SettingsStore& settings, const
     InstallQuitSignals();
     WatchSessionEnd();
     SurviveClosedOutput();
-    HeadlessHost host(options, savePath, settings);
+    HeadlessHost host(options, savePath, settings, awake);
     if (!options.savePath && !stored.refusal.empty())
         host.AppendEngineLogA(stored.refusal);
     if (const auto failure = settings.WriteSavePath(savePath))
         host.AppendEngineLogA(*failure);
     DownloadEngine engine(host, torrentBytes);
+    if (const std::optional<RateLimits> limits = ChosenSpeedLimits(options, settings, host))
+        engine.AskRateLimits(*limits);
     engine.RunDownload();
     if (host.m_state == bt_default) {
         std::fprintf(stderr, "packfetch: %s\n", engine.StartFailure().c_str());

@@ -2,6 +2,7 @@
 
 #include "AppTexts.h"
 #include "LogStamp.h"
+#include "ProgressKind.h"
 
 #include <OpenFolder.h>
 #include <QuitSignals.h>
@@ -20,8 +21,10 @@ constexpr const char* kClearLine = "\r\033[K";
 
 } // namespace
 
-HeadlessHost::HeadlessHost(const CommandLine& options, std::string savePath, const SettingsStore& settings)
-    : m_options(options), m_savePath(std::move(savePath)), m_settings(settings), m_terminal(OutputIsTerminal())
+HeadlessHost::HeadlessHost(const CommandLine& options, std::string savePath, const SettingsStore& settings,
+                           SystemAwake* awake)
+    : m_options(options), m_savePath(std::move(savePath)), m_settings(settings), m_awake(awake),
+      m_terminal(OutputIsTerminal())
 {
 }
 
@@ -36,6 +39,8 @@ HeadlessHost::~HeadlessHost()
 
 void HeadlessHost::ShowStatus(StatusReport report)
 {
+    if (m_awake != nullptr)
+        m_awake->Hold(KindOfProgress(m_state, report) == ProgressKind::Normal);
     if (!report.storageProblem) {
         m_retryAt.reset();
     } else {

@@ -2,6 +2,7 @@
 
 #include "CommandLine.h"
 #include "SettingsStore.h"
+#include "SystemAwake.h"
 
 #include <EngineHost.h>
 
@@ -13,10 +14,12 @@
 // in place on a terminal, otherwise a line per change at most once a second),
 // the log lines on standard error with --verbose, the stop signals
 // (QuitSignals.h) as the close command. With no buttons to press, it retries a storage error
-// by itself, as pause and continue do in the window.
+// by itself, as pause and continue do in the window. With `awake` it keeps the
+// computer awake while the download runs.
 class HeadlessHost final : public EngineHost {
 public:
-    HeadlessHost(const CommandLine& options, std::string savePath, const SettingsStore& settings);
+    HeadlessHost(const CommandLine& options, std::string savePath, const SettingsStore& settings,
+                 SystemAwake* awake = nullptr);
     ~HeadlessHost() override;
 
     void ShowStatus(StatusReport report) override;
@@ -25,6 +28,7 @@ public:
     void PumpMessage() override;
     std::string SavePathText() override { return m_savePath; }
     void ShowSeedingControls() override;
+    void ShowDownloadControls() override {}
     bool AskYesNo(const std::string& caption, const std::string& text) override;
     void OpenFolder(const std::string& folder) override;
     void DeleteSettingsFile() override { m_settings.Delete(); }
@@ -39,6 +43,7 @@ private:
     const CommandLine& m_options;
     const std::string m_savePath;
     const SettingsStore& m_settings;
+    SystemAwake* m_awake;
     const bool m_terminal;
     std::string m_status;
     bool m_statusPrinted = true;

@@ -2,10 +2,19 @@
 
 #include <Utf8Path.h>
 
+#include <charconv>
 #include <filesystem>
+#include <limits>
 #include <system_error>
 
 namespace {
+
+constexpr std::string_view kFolderSection = "Downloader";
+constexpr std::string_view kFolderKey = "SavePath";
+constexpr std::string_view kLimitsSection = "SpeedLimits";
+constexpr std::string_view kUploadKey = "Upload";
+constexpr std::string_view kDownloadKey = "Download";
+constexpr int kKilobyte = 1000;
 
 // Why `folder` cannot be saved into as it is; empty when it can.
 std::string Unusable(const std::string& folder)
@@ -21,7 +30,25 @@ std::string Unusable(const std::string& folder)
     return {};
 }
 
+// A stored limit in bytes per second: 0 unless a whole number of kB/s.
+int BytesPerSecond(const std::optional<std::string>& kilobytes)
+{
+    int value = 0;
+    if (!kilobytes)
+        return 0;
+    const char* end = kilobytes->data() + kilobytes->size();
+    const auto [last, error] = std::from_chars(kilobytes->data(), end, value);
+    if (error != std::errc() || last != end || value < 0)
+        return 0;
+    return value > std::numeric_limits<int>::max() / kKilobyte ? std::numeric_limits<int>::max() : value * kKilobyte;
+}
+
 } // namespace
+
+std::string SettingsStore::ReadSavePath(const std::string& fallback) const
+{
+    return ReadValue(kFolderSection, kFolderKey).value_or(fallback);
+}
 
 SettingsStore::SaveFolderChoice SettingsStore::ChooseSaveFolder(const std::string& fallback) const
 {
@@ -30,4 +57,33 @@ SettingsStore::SaveFolderChoice SettingsStore::ChooseSaveFolder(const std::strin
     if (problem.empty())
         return {std::move(stored), {}};
     return {fallback, "the save folder \"" + stored + "\" of the settings file " + problem + ": saving into " + fallback};
+}
+
+std::optional<std::string> SettingsStore::WriteSavePath(const std::string& savePath) const
+{
+    return WriteValue(kFolderSection, kFolderKey, savePath);
+}
+
+std::optional<RateLimits> SettingsStore::ReadSpeedLimits() const
+{
+    const std::optional<std::string> upload = ReadValue(kLimitsSection, kUploadKey);
+    const std::optional<std::string> download = ReadValue(kLimitsSection, kDownloadKey);
+    if (!upload && !download)
+        return std::nullopt;
+    return RateLimits{BytesPerSecond(upload), BytesPerSecond(download)};
+}
+
+std::optional<std::string> SettingsStore::WriteSpeedLimits(const RateLimits& limits) const
+{
+    if (auto failure = WriteValue(kLimitsSection, kUploadKey, std::to_string(limits.upload / kKilobyte)))
+        return failure;
+    return WriteValue(kLimitsSection, kDownloadKey, std::to_string(limits.download / kKilobyte));
+}
+
+void SettingsStore::Delete() const
+{
+    const std::optional<RateLimits> limits = ReadSpeedLimits();
+    RemoveFile();
+    if (limits && (limits->upload != 0 || limits->download != 0))
+        WriteSpeedLimits(*limits);
 }

@@ -1,18 +1,24 @@
 #pragma once
 
+#include <RateLimits.h>
+
 #include <optional>
 #include <string>
+#include <string_view>
 
-// Where the program remembers the save folder (section "Downloader", key
-// "SavePath" of the settings file "download_save.ini") until the download has
-// completed. Each window system keeps it its own way.
+// The settings file "download_save.ini": the save folder (section
+// "Downloader", key "SavePath"), remembered until the download has completed,
+// and the speed limits the user chose (section "SpeedLimits", keys "Upload"
+// and "Download", in kB/s, 0 for none), which a reader that knows only the
+// save folder passes over. Each window system reads and writes the file its
+// own way.
 class SettingsStore {
 public:
     virtual ~SettingsStore() = default;
 
     // The stored folder, whole, or `fallback` when the file or the key is
     // missing. An empty stored value stays empty.
-    virtual std::string ReadSavePath(const std::string& fallback) const = 0;
+    std::string ReadSavePath(const std::string& fallback) const;
 
     struct SaveFolderChoice {
         std::string folder;
@@ -26,8 +32,24 @@ public:
 
     // Stores the folder. When it cannot, says so: the file's path and the
     // system's reason, for the engine log.
-    virtual std::optional<std::string> WriteSavePath(const std::string& savePath) const = 0;
+    std::optional<std::string> WriteSavePath(const std::string& savePath) const;
 
-    // Deletes the file; a failure is ignored.
-    virtual void Delete() const = 0;
+    // The speed limits stored, in bytes per second; nothing when none were
+    // chosen. A value that is not a whole number of kB/s counts as no limit.
+    std::optional<RateLimits> ReadSpeedLimits() const;
+    // Stores them; says why not as WriteSavePath does.
+    std::optional<std::string> WriteSpeedLimits(const RateLimits& limits) const;
+
+    // Deletes the file, which forgets the save folder; a failure is ignored.
+    // Speed limits the user chose are for later runs too: they are written
+    // again.
+    void Delete() const;
+
+protected:
+    virtual void RemoveFile() const = 0;
+    // One value of the file, nothing when the file or the key is missing.
+    virtual std::optional<std::string> ReadValue(std::string_view section, std::string_view key) const = 0;
+    // Writes one value; when it cannot, the file's path and the system's reason.
+    virtual std::optional<std::string> WriteValue(std::string_view section, std::string_view key,
+                                                  const std::string& value) const = 0;
 };

@@ -6,10 +6,13 @@
 #include <ChineseLocale.h>
 #include <CTextProgressCtrl.h>
 
+#include <QActionGroup>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimerEvent>
@@ -22,6 +25,30 @@ constexpr int kInactiveRepaintMs = 1000;
 const QColor kBarBackground(73, 73, 73);
 const QColor kBarGold(255, 215, 0);
 const QColor kPathText(0, 0, 139);
+
+// Fills `menu` with `items`; each command chosen goes to `choose`. The
+// choices of a limit are one group, of which one is checked.
+template <class Choose>
+void AddMenuItems(QMenu& menu, const std::vector<MenuItem>& items, const Choose& choose)
+{
+    QActionGroup* choices = nullptr;
+    for (const MenuItem& item : items) {
+        if (!item.submenu.empty()) {
+            AddMenuItems(*menu.addMenu(QString::fromStdString(item.text)), item.submenu, choose);
+            continue;
+        }
+        QAction* action = menu.addAction(QString::fromStdString(item.text));
+        action->setEnabled(item.enabled);
+        if (item.checked) {
+            if (choices == nullptr)
+                choices = new QActionGroup(&menu);
+            action->setCheckable(true);
+            action->setChecked(*item.checked);
+            choices->addAction(action);
+        }
+        QObject::connect(action, &QAction::triggered, [choose, command = item.command] { choose(command); });
+    }
+}
 
 QIcon ProgramIcon()
 {
@@ -49,7 +76,7 @@ CPackFetchDlg::CPackFetchDlg(const FileLocations& locations, std::span<const cha
                            Qt::WindowCloseButtonHint),
       m_settings(locations.settingsFile),
       m_completionNotice([this] { m_controller.OpenFolder(m_controller.SaveFolder()); }),
-      m_controller(*this, m_settings, torrentBytes)
+      m_controller(*this, m_settings, m_awake, torrentBytes)
 {
     CreateControls();
     OnInitDialog(locations.defaultSaveFolder);
@@ -158,4 +185,11 @@ void CPackFetchDlg::timerEvent(QTimerEvent* event)
     if (event->timerId() == m_inactiveTimer.timerId())
         m_progress->update();
     QDialog::timerEvent(event);
+}
+
+void CPackFetchDlg::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu menu(this);
+    AddMenuItems(menu, m_controller.Menu(), [this](int command) { m_controller.OnMenuCommand(command); });
+    menu.exec(event->globalPos());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CompletionNotice.h"
+#include "DesktopAwake.h"
 #include "DockProgress.h"
 #include "FileLocations.h"
 #include "SettingsFile.h"
@@ -59,6 +60,8 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    // A right click or the menu key: the controller's menu.
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
 
 private:
@@ -80,5 +83,6 @@ private:
     QBasicTimer m_inactiveTimer;
     DockProgress m_dockProgress;
     CompletionNotice m_completionNotice;
+    DesktopAwake m_awake;
     DownloadController m_controller;
 };

@@ -8,27 +8,32 @@
 
 namespace {
 
-constexpr auto kSavePathKey = "Downloader/SavePath";
-
 QSettings Open(const std::string& path)
 {
     return QSettings(QString::fromStdString(path), QSettings::IniFormat);
 }
 
-} // namespace
-
-std::string SettingsFile::ReadSavePath(const std::string& fallback) const
+QString KeyOf(std::string_view section, std::string_view key)
 {
-    const QSettings settings = Open(m_path);
-    if (!settings.contains(kSavePathKey))
-        return fallback;
-    return settings.value(kSavePathKey).toString().toStdString();
+    return QString::fromUtf8(section.data(), static_cast<qsizetype>(section.size())) + QLatin1Char('/')
+        + QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
 }
 
-std::optional<std::string> SettingsFile::WriteSavePath(const std::string& savePath) const
+} // namespace
+
+std::optional<std::string> SettingsFile::ReadValue(std::string_view section, std::string_view key) const
+{
+    const QSettings settings = Open(m_path);
+    if (!settings.contains(KeyOf(section, key)))
+        return std::nullopt;
+    return settings.value(KeyOf(section, key)).toString().toStdString();
+}
+
+std::optional<std::string> SettingsFile::WriteValue(std::string_view section, std::string_view key,
+                                                    const std::string& value) const
 {
     QSettings settings = Open(m_path);
-    settings.setValue(kSavePathKey, QString::fromStdString(savePath));
+    settings.setValue(KeyOf(section, key), QString::fromStdString(value));
     settings.sync();
     if (settings.status() == QSettings::NoError)
         return std::nullopt;
@@ -41,7 +46,7 @@ std::optional<std::string> SettingsFile::WriteSavePath(const std::string& savePa
     return "cannot write the settings file " + m_path + ": " + reason.toStdString();
 }
 
-void SettingsFile::Delete() const
+void SettingsFile::RemoveFile() const
 {
     std::remove(m_path.c_str());
 }

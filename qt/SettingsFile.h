@@ -11,10 +11,11 @@ public:
 
     const std::string& Path() const { return m_path; }
 
-    std::string ReadSavePath(const std::string& fallback) const override;
-    std::optional<std::string> WriteSavePath(const std::string& savePath) const override;
-    void Delete() const override;
-
 private:
+    void RemoveFile() const override;
+    std::optional<std::string> ReadValue(std::string_view section, std::string_view key) const override;
+    std::optional<std::string> WriteValue(std::string_view section, std::string_view key,
+                                          const std::string& value) const override;
+
     std::string m_path;
 };

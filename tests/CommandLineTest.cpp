@@ -15,6 +15,8 @@ struct Case {
     std::optional<std::string> savePath;
     bool headless;
     std::string error; // the start of the message, empty when none
+    std::optional<int> uploadLimit = std::nullopt;
+    std::optional<int> downloadLimit = std::nullopt;
 };
 
 CommandLine Parse(const std::vector<const char*>& arguments)
@@ -41,12 +43,19 @@ TEST(ParseCommandLine, ReadsTheOptionsAndRefusesWhatIsWrong)
         {{"stray"}, std::nullopt, false, "unexpected argument 'stray'"},
         {{"--verbose=yes"}, std::nullopt, false, "unexpected value after '--verbose'"},
         {{"--", "--headless"}, std::nullopt, false, "unexpected argument '--headless'"},
+        {{"--upload-limit", "50", "--download-limit=0"}, std::nullopt, true, "", 50, 0},
+        {{"--download-limit", "1200"}, std::nullopt, true, "", std::nullopt, 1200},
+        {{"--upload-limit", "--verbose"}, std::nullopt, false, "--upload-limit needs a whole number"},
+        {{"--download-limit=5k"}, std::nullopt, false, "--download-limit needs a whole number"},
+        {{"--upload-limit=-1"}, std::nullopt, false, "--upload-limit needs a whole number"},
     };
     for (const Case& c : cases) {
         const CommandLine line = Parse(c.arguments);
         const std::string shown = c.arguments.empty() ? "(none)" : c.arguments.front();
         EXPECT_EQ(line.savePath, c.savePath) << shown;
         EXPECT_EQ(line.headless, c.headless) << shown;
+        EXPECT_EQ(line.uploadLimit, c.uploadLimit) << shown;
+        EXPECT_EQ(line.downloadLimit, c.downloadLimit) << shown;
         EXPECT_TRUE(line.error.starts_with(c.error) && line.error.empty() == c.error.empty())
             << shown << ": " << line.error;
     }

@@ -1,16 +1,18 @@
-// What the window tells the desktop over D-Bus: the dock's progress and the
-// notification of a completed download, on a session bus of the test's own
-// with a stand-in notification server.
+// What the window tells the desktop over D-Bus: the dock's progress, the
+// notification of a completed download and the hold that keeps the computer
+// awake, on a session bus of the test's own with stand-in services.
 #include "support/EventsUntil.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
 
 #include <CompletionNotice.h>
+#include <DesktopAwake.h>
 #include <DockProgress.h>
 
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusVirtualObject>
 #include <QVariantMap>
 
@@ -38,6 +40,31 @@ public:
     }
 
     std::vector<QVariantList> m_calls;
+};
+
+// A desktop service that answers each call with `reply` and keeps the path,
+// the method and the arguments of every call made to it or its children.
+class RecordingService : public QDBusVirtualObject {
+public:
+    explicit RecordingService(QVariant reply) : m_reply(std::move(reply)) {}
+
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+    {
+        m_calls.push_back({message.path(), message.member(), message.arguments()});
+        connection.send(message.createReply(QVariantList{m_reply}));
+        return true;
+    }
+
+    struct Call {
+        QString path;
+        QString method;
+        QVariantList arguments;
+    };
+    std::vector<Call> m_calls;
+
+private:
+    QVariant m_reply;
 };
 
 // Keeps every dock update the bus carries.
@@ -139,6 +166,64 @@ TEST_F(DesktopNoticesTest, TheNotificationIsATransferCompleteWhoseActionOpensThe
     invoke(NotificationServer::kId);
     ASSERT_TRUE(ProcessEventsUntil([&] { return folderOpened > 0; }));
     EXPECT_EQ(folderOpened, 1);
+}
+
+// Where the desktop portal runs, it holds the computer awake with the reason
+// the desktop shows, once however often the engine reports the download, and
+// lets go when the download stops.
+TEST_F(DesktopNoticesTest, ThePortalKeepsTheComputerAwakeWhileDownloading)
+{
+    const QString request = QStringLiteral("/org/freedesktop/portal/desktop/request/1_7/t");
+    RecordingService portal(QVariant::fromValue(QDBusObjectPath(request)));
+    QDBusConnection serviceBus = Connect(QStringLiteral("portal"));
+    ASSERT_TRUE(serviceBus.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
+    ASSERT_TRUE(serviceBus.registerVirtualObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal,
+                                                 QDBusConnection::SubPath));
+
+    DesktopAwake awake(SessionBus(Connect(QStringLiteral("program"))));
+    awake.Hold(true);
+    awake.Hold(true);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !portal.m_calls.empty(); }));
+    awake.Hold(false);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return portal.m_calls.size() >= 2; }));
+
+    ASSERT_EQ(portal.m_calls.size(), 2u);
+    const RecordingService::Call& inhibit = portal.m_calls[0];
+    EXPECT_EQ(inhibit.method, QStringLiteral("Inhibit"));
+    ASSERT_EQ(inhibit.arguments.size(), 3);
+    EXPECT_EQ(inhibit.arguments[1].toUInt(), 4u) << "suspend";
+    EXPECT_EQ(qdbus_cast<QVariantMap>(inhibit.arguments[2]).value(QStringLiteral("reason")).toString(),
+              QStringLiteral("正在下載遊戲安裝檔"));
+    EXPECT_EQ(portal.m_calls[1].path, request);
+    EXPECT_EQ(portal.m_calls[1].method, QStringLiteral("Close"));
+}
+
+// Without a portal the session manager is asked, and its cookie given back,
+// also when the download stopped before the answer came; with neither
+// nothing is held, and nothing fails.
+TEST_F(DesktopNoticesTest, WithoutAPortalTheSessionManagerKeepsTheComputerAwake)
+{
+    {
+        DesktopAwake alone(SessionBus(Connect(QStringLiteral("alone"))));
+        alone.Hold(true);
+        alone.Hold(false);
+    }
+    RecordingService sessionManager(QVariant(42u));
+    QDBusConnection serviceBus = Connect(QStringLiteral("session-manager"));
+    ASSERT_TRUE(serviceBus.registerService(QStringLiteral("org.gnome.SessionManager")));
+    ASSERT_TRUE(serviceBus.registerVirtualObject(QStringLiteral("/org/gnome/SessionManager"), &sessionManager));
+    DesktopAwake awake(SessionBus(Connect(QStringLiteral("program"))));
+    awake.Hold(true);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !sessionManager.m_calls.empty(); }));
+    awake.Hold(false);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return sessionManager.m_calls.size() >= 2; }));
+
+    ASSERT_EQ(sessionManager.m_calls.size(), 2u);
+    EXPECT_EQ(sessionManager.m_calls[0].method, QStringLiteral("Inhibit"));
+    EXPECT_EQ(sessionManager.m_calls[0].arguments,
+              (QVariantList{QStringLiteral("com.vellmarktech.PackFetch"), 0u, QStringLiteral("正在下載遊戲安裝檔"), 4u}));
+    EXPECT_EQ(sessionManager.m_calls[1].method, QStringLiteral("Uninhibit"));
+    EXPECT_EQ(sessionManager.m_calls[1].arguments, QVariantList{42u});
 }
 
 } // namespace

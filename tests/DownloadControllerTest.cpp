@@ -8,24 +8,44 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
-// The settings file, in memory.
-class StoredFolder final : public SettingsStore {
+// The settings file, in memory; every value written is kept as
+// "Section/Key=value".
+class StoredSettings final : public SettingsStore {
 public:
-    std::optional<std::string> folder;
-    std::string ReadSavePath(const std::string& fallback) const override { return folder.value_or(fallback); }
-    std::optional<std::string> WriteSavePath(const std::string& savePath) const override
+    mutable std::map<std::string, std::string> values; // by "Section/Key"
+    mutable std::vector<std::string> written;
+
+    void StoreFolder(const std::string& folder) { values["Downloader/SavePath"] = folder; }
+
+private:
+    std::optional<std::string> ReadValue(std::string_view section, std::string_view key) const override
     {
-        written.push_back(savePath);
+        const auto value = values.find(std::string(section) + "/" + std::string(key));
+        return value == values.end() ? std::nullopt : std::optional(value->second);
+    }
+    std::optional<std::string> WriteValue(std::string_view section, std::string_view key,
+                                          const std::string& value) const override
+    {
+        const std::string name = std::string(section) + "/" + std::string(key);
+        written.push_back(name + "=" + value);
+        values[name] = value;
         return std::nullopt;
     }
-    void Delete() const override {}
-    mutable std::vector<std::string> written;
+    void RemoveFile() const override { values.clear(); }
+};
+
+// Records what the computer was asked: awake or not, at each status line.
+class RecordedAwake final : public SystemAwake {
+public:
+    std::vector<bool> holds;
+    void Hold(bool downloading) override { holds.push_back(downloading); }
 };
 
 // A window that records what it is asked to show; the test's "user" acts in
@@ -89,12 +109,13 @@ class DownloadControllerTest : public EngineRun {
 protected:
     void Open(std::span<const char> torrent = "not a torrent", const std::string& defaultFolder = "/default/folder")
     {
-        m_controller.emplace(m_window, m_settings, torrent);
+        m_controller.emplace(m_window, m_settings, m_awake, torrent);
         m_controller->OnInitDialog(defaultFolder, std::nullopt);
     }
     DownloadController& Controller() { return *m_controller; }
 
-    StoredFolder m_settings;
+    StoredSettings m_settings;
+    RecordedAwake m_awake;
     ScriptedWindow m_window;
     std::optional<DownloadController> m_controller;
 };
@@ -114,7 +135,7 @@ TEST_F(DownloadControllerTest, StartIsOneEngineAndAFailedStartLeavesTheWindowRea
     };
     Controller().OnBnClickedStart();
 
-    EXPECT_EQ(m_settings.written, std::vector<std::string>{"/default/folder"});
+    EXPECT_EQ(m_settings.written, std::vector<std::string>{"Downloader/SavePath=/default/folder"});
     EXPECT_EQ(m_window.captions, (Captions{"暫停", "開始"}));
     EXPECT_EQ(m_window.folderButton, (std::vector<bool>{false, true}));
     EXPECT_GE(clicksDuringStart, 1);
@@ -234,16 +255,62 @@ TEST_F(DownloadControllerTest, TheProgressBesideTheWindowFollowsTheDownload)
         Controller().ShowStatus(c.report);
     }
     std::vector<Kind> expected;
-    for (const auto& c : cases)
+    std::vector<bool> awake;
+    for (const auto& c : cases) {
         expected.push_back(c.kind);
+        awake.push_back(c.kind == Kind::Normal);
+    }
     EXPECT_EQ(m_window.progressKinds, expected);
+    EXPECT_EQ(m_awake.holds, awake) << "the computer is kept awake only while the download runs";
+}
+
+// The command of the menu item shown as `text` in the submenu `menu`.
+int CommandOf(const std::vector<MenuItem>& items, const std::string& menu, const std::string& text)
+{
+    for (const MenuItem& item : items)
+        for (const MenuItem& choice : item.submenu)
+            if (item.text == menu && choice.text == text)
+                return choice.command;
+    return 0;
+}
+
+bool Checked(const std::vector<MenuItem>& items, const std::string& menu, const std::string& text)
+{
+    for (const MenuItem& item : items)
+        for (const MenuItem& choice : item.submenu)
+            if (item.text == menu && choice.text == text)
+                return choice.checked.value_or(false);
+    return false;
+}
+
+// A limit chosen in the menu is checked there from then on, stored in the
+// settings file for later starts, and outlives the completion, which forgets
+// the folder. The check of the installer needs a download to check.
+TEST_F(DownloadControllerTest, ALimitChosenFromTheMenuIsCheckedAndKeptForLaterStarts)
+{
+    Open();
+    EXPECT_TRUE(Checked(Controller().Menu(), "下載速度限制", "不限制"));
+    EXPECT_FALSE(Controller().Menu().back().enabled) << "nothing to check before the start";
+
+    Controller().OnMenuCommand(CommandOf(Controller().Menu(), "下載速度限制", "200 kB/s"));
+    EXPECT_TRUE(Checked(Controller().Menu(), "下載速度限制", "200 kB/s"));
+    EXPECT_TRUE(Checked(Controller().Menu(), "上傳速度限制", "不限制"));
+    EXPECT_EQ(m_settings.written, (std::vector<std::string>{"SpeedLimits/Upload=0", "SpeedLimits/Download=200"}));
+
+    Open();
+    EXPECT_TRUE(Checked(Controller().Menu(), "下載速度限制", "200 kB/s")) << "a later start";
+    Controller().OnMenuCommand(CommandOf(Controller().Menu(), "上傳速度限制", "50 kB/s"));
+    m_settings.StoreFolder("/games");
+    Controller().DeleteSettingsFile();
+    EXPECT_EQ(m_settings.values, (std::map<std::string, std::string>{{"SpeedLimits/Download", "200"},
+                                                                      {"SpeedLimits/Upload", "50"}}));
 }
 
 // The folder shown first: the one given, else a usable stored one, else the
 // default, with the engine log saying why a stored one was passed over.
 TEST_F(DownloadControllerTest, TheFirstFolderIsTheGivenTheStoredOrTheDefault)
 {
-    m_settings.folder = "relative/folder";
+    m_settings.StoreFolder("relative/folder");
     Open();
     EXPECT_EQ(m_window.pathBox, "/default/folder");
     ASSERT_EQ(m_window.engineLog.size(), 1u);
@@ -251,7 +318,7 @@ TEST_F(DownloadControllerTest, TheFirstFolderIsTheGivenTheStoredOrTheDefault)
         "the save folder \"relative/folder\" of the settings file is not an absolute path: saving into /default/folder"))
         << m_window.engineLog[0];
 
-    m_settings.folder = "/stored";
+    m_settings.StoreFolder("/stored");
     m_window = ScriptedWindow();
     Open();
     EXPECT_EQ(m_window.pathBox, "/stored");

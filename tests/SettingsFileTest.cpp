@@ -99,12 +99,43 @@ TEST_F(SettingsFileTest, OnlyAUsableStoredFolderIsChosen)
     }
 }
 
-TEST_F(SettingsFileTest, DeleteRemovesTheFile)
+// Deleting forgets the folder; speed limits the user chose are kept.
+TEST_F(SettingsFileTest, DeleteForgetsTheFolderButKeepsChosenLimits)
 {
     m_settings.WriteSavePath("/somewhere");
     m_settings.Delete();
     EXPECT_FALSE(std::filesystem::exists(m_settings.Path()));
     m_settings.Delete();
+
+    m_settings.WriteSavePath("/somewhere");
+    m_settings.WriteSpeedLimits({0, 0});
+    m_settings.Delete();
+    EXPECT_FALSE(std::filesystem::exists(m_settings.Path())) << "no limit: nothing to keep";
+
+    m_settings.WriteSavePath("/somewhere");
+    m_settings.WriteSpeedLimits({50'000, 0});
+    m_settings.Delete();
+    EXPECT_EQ(m_settings.ReadSavePath("/program/"), "/program/");
+    EXPECT_EQ(m_settings.ReadSpeedLimits(), (RateLimits{50'000, 0}));
+}
+
+// The limits are stored in kB/s in a section of their own, which leaves the
+// folder's section as a reader that knows only it expects. A value that is no
+// whole number of kB/s is no limit.
+TEST_F(SettingsFileTest, SpeedLimitsHaveASectionOfTheirOwn)
+{
+    EXPECT_EQ(m_settings.ReadSpeedLimits(), std::nullopt);
+    m_settings.WriteSavePath("/srv/遊戲");
+    m_settings.WriteSpeedLimits({200'000, 1'000'000});
+    EXPECT_EQ(m_settings.ReadSpeedLimits(), (RateLimits{200'000, 1'000'000}));
+    const std::string text = ReadFile(m_settings.Path());
+    EXPECT_NE(text.find("[SpeedLimits]\nDownload=1000\nUpload=200\n"), std::string::npos) << text;
+    EXPECT_EQ(SettingsFile(m_settings.Path()).ReadSavePath(""), "/srv/遊戲");
+
+    WriteFile(m_settings.Path(), "[SpeedLimits]\nUpload=fast\nDownload=-5\n");
+    EXPECT_EQ(m_settings.ReadSpeedLimits(), (RateLimits{0, 0}));
+    WriteFile(m_settings.Path(), "[SpeedLimits]\nDownload=300\n");
+    EXPECT_EQ(m_settings.ReadSpeedLimits(), (RateLimits{0, 300'000}));
 }
 
 // A failed write names the file and the system's reason, and stores nothing.

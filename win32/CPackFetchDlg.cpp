@@ -1,6 +1,7 @@
 #include "CPackFetchDlg.h"
 
 #include "ChineseFont.h"
+#include "MenuBuilder.h"
 #include "ScaledPicture.h"
 #include "SingleWindow.h"
 #include "resource.h"
@@ -11,6 +12,7 @@
 #include <WideText.h>
 
 #include <commctrl.h>
+#include <windowsx.h>
 
 
 namespace {
@@ -53,7 +55,7 @@ CPackFetchDlg::CPackFetchDlg(const SettingsStore& settings, std::string defaultS
                              std::optional<std::string> chosenSaveFolder, std::span<const char> torrentBytes)
     : m_defaultSaveFolder(std::move(defaultSaveFolder)),
       m_chosenSaveFolder(std::move(chosenSaveFolder)),
-      m_controller(*this, settings, torrentBytes),
+      m_controller(*this, settings, m_awake, torrentBytes),
       m_hIcon(LoadProgramIcon(GetSystemMetrics(SM_CXICON))),
       m_hSmallIcon(LoadProgramIcon(GetSystemMetrics(SM_CXSMICON))),
       m_wake(CreateEventW(nullptr, FALSE, FALSE, nullptr))
@@ -114,6 +116,19 @@ INT_PTR CPackFetchDlg::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CLOSE:
         m_controller.OnClose();
         return TRUE;
+    case WM_CONTEXTMENU:
+        OnContextMenu(lParam);
+        return TRUE;
+    case WM_INITMENU:
+        if (reinterpret_cast<HMENU>(wParam) == GetSystemMenu(m_hWnd, FALSE))
+            RefreshSystemMenu();
+        return FALSE;
+    case WM_SYSCOMMAND:
+        // The system keeps the low four bits of the command for itself.
+        if (!ChoiceOf(static_cast<int>(wParam & 0xFFF0)))
+            return FALSE;
+        m_controller.OnMenuCommand(static_cast<int>(wParam & 0xFFF0));
+        return TRUE;
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORSTATIC:
         return OnCtlColor(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
@@ -170,6 +185,12 @@ BOOL CPackFetchDlg::OnInitDialog()
     wchar_t title[64] = {};
     LoadStringW(GetModuleHandleW(nullptr), IDS_TITLE, title, 64);
     SetWindowTextW(m_hWnd, title);
+    // The menu's items at the end of the system menu, where the keyboard
+    // reaches them (Alt+Space) as well as a right click does.
+    const HMENU systemMenu = GetSystemMenu(m_hWnd, FALSE);
+    AppendMenuW(systemMenu, MF_SEPARATOR, 0, nullptr);
+    m_systemMenuItems = GetMenuItemCount(systemMenu);
+    RefreshSystemMenu();
     SingleWindow::Mark(m_hWnd);
     SetTimer(m_hWnd, kQuitCheckTimer, kQuitCheckMs, nullptr);
     return TRUE; // the first focus goes to the start button
@@ -225,6 +246,33 @@ void CPackFetchDlg::OnTimer(WPARAM timer)
         return;
     }
     InvalidateRect(m_progress.Handle(), nullptr, TRUE);
+}
+
+// A right click, Shift+F10 or the menu key: the menu at the pointer, or for
+// the keyboard at the start button.
+void CPackFetchDlg::OnContextMenu(LPARAM position)
+{
+    POINT at{GET_X_LPARAM(position), GET_Y_LPARAM(position)};
+    if (at.x == -1 && at.y == -1) {
+        RECT button;
+        GetWindowRect(m_btnStart, &button);
+        at = {button.left, button.top};
+    }
+    const HMENU menu = CreatePopupMenu();
+    AppendMenuItems(menu, m_controller.Menu());
+    const int command = static_cast<int>(
+        TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x, at.y, 0, m_hWnd, nullptr));
+    DestroyMenu(menu);
+    if (command != 0)
+        m_controller.OnMenuCommand(command);
+}
+
+void CPackFetchDlg::RefreshSystemMenu()
+{
+    const HMENU systemMenu = GetSystemMenu(m_hWnd, FALSE);
+    while (GetMenuItemCount(systemMenu) > m_systemMenuItems)
+        DeleteMenu(systemMenu, static_cast<UINT>(m_systemMenuItems), MF_BYPOSITION);
+    AppendMenuItems(systemMenu, m_controller.Menu());
 }
 
 // The user logs off or shuts down. The end of the session may go on: while a

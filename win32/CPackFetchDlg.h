@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CTextProgressCtrl.h"
+#include "ExecutionStateAwake.h"
 #include "TaskbarProgress.h"
 
 #include <DownloadController.h>
@@ -57,6 +58,9 @@ private:
     void ApplyDpi();
     void OnActivate(WPARAM wParam);
     void OnTimer(WPARAM timer);
+    void OnContextMenu(LPARAM position);
+    // The menu's items at the end of the system menu, as they stand now.
+    void RefreshSystemMenu();
     void OnQueryEndSession();
     void OnEndSession(bool ending);
     INT_PTR OnCtlColor(HDC dc, HWND control);
@@ -68,6 +72,7 @@ private:
 
     const std::string m_defaultSaveFolder;
     const std::optional<std::string> m_chosenSaveFolder;
+    ExecutionStateAwake m_awake;
     DownloadController m_controller;
     HWND m_hWnd = nullptr;
     HICON m_hIcon;
@@ -84,4 +89,5 @@ private:
     HFONT m_dialogFont = nullptr; // stands in for the template's face where it is missing
     HBITMAP m_banner = nullptr;   // the picture at the window's dots per inch
     HANDLE m_wake;                // ends the engine's rest; set on libtorrent's thread
+    int m_systemMenuItems = 0;    // the system's own items of the system menu
 };

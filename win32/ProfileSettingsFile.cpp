@@ -7,9 +7,6 @@
 
 namespace {
 
-constexpr wchar_t kSection[] = L"Downloader";
-constexpr wchar_t kKey[] = L"SavePath";
-
 // The profile functions write a file they create in the ANSI code page, which
 // cannot hold every folder name; one that begins with a UTF-16 byte order mark
 // they keep in UTF-16. A new file is therefore started with the mark.
@@ -26,14 +23,24 @@ void StartAsUtf16(const std::wstring& path)
 
 } // namespace
 
-std::string ProfileSettingsFile::ReadSavePath(const std::string& fallback) const
+std::optional<std::string> ProfileSettingsFile::ReadValue(std::string_view section, std::string_view key) const
 {
+    const std::wstring path = Widen(m_path);
+    const std::wstring wideSection = Widen(section);
+    const std::wstring wideKey = Widen(key);
+    // A missing key gives the default: two defaults that differ tell it apart
+    // from any stored value.
+    wchar_t probe[2] = {};
+    if (GetPrivateProfileStringW(wideSection.c_str(), wideKey.c_str(), L"\x01", probe, 2, path.c_str()) == 1
+        && probe[0] == L'\x01'
+        && GetPrivateProfileStringW(wideSection.c_str(), wideKey.c_str(), L"\x02", probe, 2, path.c_str()) == 1
+        && probe[0] == L'\x02')
+        return std::nullopt;
     // The profile functions cut what does not fit: the buffer grows until the
     // value leaves room to spare, so that it is read whole.
-    const std::wstring path = Widen(m_path);
     std::wstring value(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD length = GetPrivateProfileStringW(kSection, kKey, Widen(fallback).c_str(), value.data(),
+        const DWORD length = GetPrivateProfileStringW(wideSection.c_str(), wideKey.c_str(), L"", value.data(),
                                                       static_cast<DWORD>(value.size()), path.c_str());
         if (length + 1 < value.size()) {
             value.resize(length);
@@ -43,16 +50,17 @@ std::string ProfileSettingsFile::ReadSavePath(const std::string& fallback) const
     }
 }
 
-std::optional<std::string> ProfileSettingsFile::WriteSavePath(const std::string& savePath) const
+std::optional<std::string> ProfileSettingsFile::WriteValue(std::string_view section, std::string_view key,
+                                                           const std::string& value) const
 {
     const std::wstring path = Widen(m_path);
     StartAsUtf16(path);
-    if (WritePrivateProfileStringW(kSection, kKey, Widen(savePath).c_str(), path.c_str()))
+    if (WritePrivateProfileStringW(Widen(section).c_str(), Widen(key).c_str(), Widen(value).c_str(), path.c_str()))
         return std::nullopt;
     return "cannot write the settings file " + m_path + ": " + SystemErrorText(static_cast<int>(GetLastError()));
 }
 
-void ProfileSettingsFile::Delete() const
+void ProfileSettingsFile::RemoveFile() const
 {
     DeleteFileW(Widen(m_path).c_str());
 }

@@ -1,4 +1,5 @@
 #include "CPackFetchDlg.h"
+#include "ExecutionStateAwake.h"
 #include "ProfileSettingsFile.h"
 #include "SingleWindow.h"
 
@@ -67,8 +68,10 @@ int RunProgram()
 
     const std::string programFolder = ExecutableFolder();
     const ProfileSettingsFile settings(programFolder + kSettingsFileName);
-    if (options.headless)
-        return RunHeadless(options, settings, programFolder, EmbeddedTorrentBytes());
+    if (options.headless) {
+        ExecutionStateAwake awake;
+        return RunHeadless(options, settings, programFolder, EmbeddedTorrentBytes(), &awake);
+    }
 
     const SingleWindow singleWindow;
     if (singleWindow.Result() == SingleWindow::Outcome::HandedOver)

@@ -28,6 +28,7 @@ public:
     int questions = 0;
     int settingsDeletions = 0;
     int seedingControlsShown = 0;
+    int downloadControlsShown = 0;
     int pumps = 0;
     bool timedOut = false;
 
@@ -37,6 +38,7 @@ public:
     void PumpMessage() override;
     std::string SavePathText() override { return m_savePath; }
     void ShowSeedingControls() override { ++seedingControlsShown; }
+    void ShowDownloadControls() override { ++downloadControlsShown; }
     bool AskYesNo(const std::string& caption, const std::string& text) override;
     void OpenFolder(const std::string& folder) override { openedFolders.push_back(folder); }
     void DeleteSettingsFile() override { ++settingsDeletions; }

@@ -34,6 +34,21 @@ TEST_F(ProfileSettings, LongValuesReadBackWhole)
     EXPECT_EQ(settings.ReadSavePath(""), longFolder);
 }
 
+// The speed limits read back; the folder's section stays as it was, and once
+// the folder is forgotten at the completion the limits are still there.
+TEST_F(ProfileSettings, SpeedLimitsHaveASectionOfTheirOwn)
+{
+    const ProfileSettingsFile settings(File("download_save.ini"));
+    EXPECT_EQ(settings.ReadSpeedLimits(), std::nullopt);
+    ASSERT_EQ(settings.WriteSavePath("D:\\遊戲"), std::nullopt);
+    ASSERT_EQ(settings.WriteSpeedLimits({50'000, 2'000'000}), std::nullopt);
+    EXPECT_EQ(settings.ReadSpeedLimits(), (RateLimits{50'000, 2'000'000}));
+    EXPECT_EQ(settings.ReadSavePath(""), "D:\\遊戲");
+    settings.Delete();
+    EXPECT_EQ(settings.ReadSavePath("C:\\Program\\"), "C:\\Program\\");
+    EXPECT_EQ(settings.ReadSpeedLimits(), (RateLimits{50'000, 2'000'000}));
+}
+
 TEST_F(ProfileSettings, DeleteRemovesTheFileAndAFailedWriteSaysWhere)
 {
     const ProfileSettingsFile settings(File("download_save.ini"));
