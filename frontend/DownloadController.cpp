@@ -73,6 +73,9 @@ void DownloadController::OnBnClickedStart()
         m_state = bt_pause;
         m_window.SetStartCaption(kContinueButton);
         m_window.FocusPathBox();
+        // The engine shows nothing while paused: the progress beside the
+        // window turns to paused now, and the computer may sleep again.
+        ShowProgressKind();
         break;
     case bt_pause:
         // A paused download goes on only where there is room for the rest.
@@ -144,10 +147,17 @@ bool DownloadController::OnSessionEnd()
 
 void DownloadController::ShowStatus(StatusReport report)
 {
-    const ProgressKind kind = KindOfProgress(m_state, report);
-    m_awake.Hold(kind == ProgressKind::Normal);
-    m_window.ShowStatusLine(report, kind);
+    m_lastStatus = std::move(report);
+    ShowProgressKind();
     PumpMessage();
+}
+
+// The last status line, with how the download stands now.
+void DownloadController::ShowProgressKind()
+{
+    const ProgressKind kind = KindOfProgress(m_state, m_lastStatus);
+    m_awake.Hold(kind == ProgressKind::Normal);
+    m_window.ShowStatusLine(m_lastStatus, kind);
 }
 
 void DownloadController::AppendLogA(std::string text)

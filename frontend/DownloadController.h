@@ -73,11 +73,13 @@ public:
 
 private:
     void AppendLine(bool gate, DownloadWindow::LogPane pane, const std::string& text);
+    void ShowProgressKind();
 
     DownloadWindow& m_window;
     const SettingsStore& m_settings;
     SystemAwake& m_awake;
     std::string m_strSavePath;
+    StatusReport m_lastStatus;
     bool m_bEngineLog = false;
     bool m_bAlertLog = false;
     bool m_bEngineActive = false; // RunDownload is on the stack

@@ -262,6 +262,13 @@ TEST_F(DownloadControllerTest, TheProgressBesideTheWindowFollowsTheDownload)
     }
     EXPECT_EQ(m_window.progressKinds, expected);
     EXPECT_EQ(m_awake.holds, awake) << "the computer is kept awake only while the download runs";
+
+    // The engine shows nothing while paused: the pause itself tells.
+    Controller().m_state = bt_running;
+    Controller().ShowStatus({"進度:12.3% ...", 12.3f});
+    Controller().OnBnClickedStart();
+    EXPECT_EQ(m_window.progressKinds.back(), Kind::Paused);
+    EXPECT_FALSE(m_awake.holds.back());
 }
 
 // The command of the menu item shown as `text` in the submenu `menu`.

@@ -98,6 +98,12 @@ INT_PTR CPackFetchDlg::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_QUERYDRAGICON:
         return reinterpret_cast<INT_PTR>(m_hIcon);
     case WM_COMMAND:
+        // The menu's choices from a submenu of the system menu; a control's
+        // commands carry the control.
+        if (lParam == 0 && ChoiceOf(LOWORD(wParam))) {
+            m_controller.OnMenuCommand(LOWORD(wParam));
+            return TRUE;
+        }
         if (HIWORD(wParam) != BN_CLICKED)
             return FALSE;
         switch (LOWORD(wParam)) {
@@ -119,12 +125,13 @@ INT_PTR CPackFetchDlg::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CONTEXTMENU:
         OnContextMenu(lParam);
         return TRUE;
-    case WM_INITMENU:
-        if (reinterpret_cast<HMENU>(wParam) == GetSystemMenu(m_hWnd, FALSE))
+    case WM_INITMENUPOPUP:
+        if (HIWORD(lParam) != 0) // the system menu is about to open
             RefreshSystemMenu();
         return FALSE;
     case WM_SYSCOMMAND:
-        // The system keeps the low four bits of the command for itself.
+        // Where the system tells of a choice in the system menu's submenus
+        // this way. It keeps the low four bits of the command for itself.
         if (!ChoiceOf(static_cast<int>(wParam & 0xFFF0)))
             return FALSE;
         m_controller.OnMenuCommand(static_cast<int>(wParam & 0xFFF0));

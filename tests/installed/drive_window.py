@@ -7,13 +7,20 @@ a session bus and the accessibility bus up.
 
 Phase "download": starts the program from its desktop entry, checks the
 default save folder, presses "開始", reads the progress bar rising, answers
-"否" to the completion question, sees the seeding title and presses "關閉".
+"否" to the completion question, sees the seeding title; then spoils a piece
+of the installer, asks for "檢查檔案" in the window's menu (a right click), and
+answers "否" again once it is fetched and the download complete again; presses
+"關閉".
+Phase "limits": chooses 下載速度限制 / 1 MB/s in the menu, sees it checked,
+starts, measures the rate in the title, stops, starts the program again and
+finds the limit checked and holding.
 Phase "remember": starts it with another folder, starts the download, starts
 a second copy (which must end at once, leaving one window), stops it, and
 starts it again to find that folder remembered.
 Writes what it saw to OUT_DIR/driver.log; exits non-zero on the first failure.
 """
 import os
+import re
 import shlex
 import signal
 import subprocess
@@ -21,6 +28,7 @@ import sys
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 APP_NAME = "Lumo_Downloader"
 DESKTOP_ENTRY = "/usr/share/applications/com.vellmarktech.PackFetch.desktop"
@@ -77,6 +85,99 @@ def press(app, caption):
     button = wait_for(f'the button "{caption}"', lambda: find(app, pyatspi.ROLE_PUSH_BUTTON, caption))
     log(f'press "{caption}"')
     button.queryAction().doAction(0)
+
+
+# The window's menu is a popup, which Qt leaves out of the tree: it is used as
+# a person with a screen reader uses it, from the keyboard, hearing each item
+# that takes the focus (with whether it is checked).
+focus_log = []  # (name, checked) of each item that took the focus
+DOWN, RIGHT, RETURN, ESCAPE = 0xff54, 0xff53, 0xff0d, 0xff1b
+
+
+def on_focus(event):
+    if event.detail1:
+        try:
+            focus_log.append((event.source.name, event.source.getState().contains(pyatspi.STATE_CHECKED)))
+        except Exception:  # gone already
+            pass
+
+
+pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
+
+
+def focus_now():
+    """The item that has the focus now, as the events told it, and whether it is checked."""
+    context = GLib.MainContext.default()
+    while context.iteration(False):
+        pass
+    return focus_log[-1] if focus_log else (None, False)
+
+
+def step(key, name, again=False):
+    """Presses KEY and waits until NAME has the focus; whether it is checked.
+    With AGAIN, presses it again every second until then (a menu still opening)."""
+    pyatspi.Registry.generateKeyboardEvent(key, None, pyatspi.KEY_SYM)
+    deadline = time.monotonic() + 30
+    pressed = time.monotonic()
+    while focus_now()[0] != name:
+        if time.monotonic() > deadline:
+            fail(f'timed out after 30 s waiting for the focus on "{name}"; it is on "{focus_now()[0]}"')
+        if again and time.monotonic() - pressed > 1:
+            pyatspi.Registry.generateKeyboardEvent(key, None, pyatspi.KEY_SYM)
+            pressed = time.monotonic()
+        time.sleep(0.05)
+    return focus_now()[1]
+
+
+def open_menu(app):
+    """A right click on the window's picture, as a person opens the menu; the
+    first item takes the focus."""
+    box = window(app).queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    log("right click on the picture")
+    pyatspi.Registry.generateMouseEvent(box.x + box.width // 2, box.y + box.height // 3, "b3c")
+    step(DOWN, "上傳速度限制", again=True)
+
+
+def download_limit(app, rate, choose):
+    """Walks the menu to 下載速度限制 / RATE; chooses it, or leaves the menu.
+    Whether it was checked when it took the focus."""
+    open_menu(app)
+    step(DOWN, "下載速度限制")
+    choices = ["不限制", "50 kB/s", "100 kB/s", "200 kB/s", "500 kB/s", "1 MB/s", "2 MB/s", "5 MB/s", "10 MB/s"]
+    checked = step(RIGHT, choices[0])
+    for choice in choices[1:choices.index(rate) + 1]:
+        checked = step(DOWN, choice)
+    log(f'{"choose" if choose else "leave"} 下載速度限制 / {rate}, {"checked" if checked else "not checked"}')
+    for key in [RETURN] if choose else [ESCAPE, ESCAPE]:
+        pyatspi.Registry.generateKeyboardEvent(key, None, pyatspi.KEY_SYM)
+    return checked
+
+
+def check_payload(app):
+    open_menu(app)
+    step(DOWN, "下載速度限制")
+    step(DOWN, "檢查檔案")
+    log('choose "檢查檔案"')
+    pyatspi.Registry.generateKeyboardEvent(RETURN, None, pyatspi.KEY_SYM)
+
+
+def bytes_in_title(app):
+    """What the downloading title counts as done ("大小:17.0MB / ..."), None otherwise."""
+    found = re.search(r"大小:([0-9.]+)([kMG])B /", window(app).name)
+    return float(found.group(1)) * {"k": 1e3, "M": 1e6, "G": 1e9}[found.group(2)] if found else None
+
+
+def measured_rate(app, seconds):
+    """The rate in bytes a second over at least SECONDS, between two moments the
+    title's count went up, so that its steps do not count."""
+    def next_count(count):
+        return wait_for("the count of bytes to go up", lambda: (
+            (done, time.monotonic()) if (done := bytes_in_title(app)) is not None and done != count else None), 60, 0.02)
+    first, started = next_count(bytes_in_title(app))
+    while time.monotonic() - started < seconds:
+        time.sleep(0.2)
+    last, ended = next_count(bytes_in_title(app))
+    return (last - first) / (ended - started)
 
 
 def path_box_text(app):
@@ -147,10 +248,50 @@ def download_phase():
     press(app, "否")
     wait_for("the seeding title", lambda: "成為種子" in window(app).name, 60)
     log("seeding: " + window(app).name)
+
+    # Another program writes over a piece of the installer; the check finds it,
+    # fetches it again and asks once more.
+    payload = os.path.join(downloads, re.search(r"檔案\[ (.+) \]成為種子", window(app).name).group(1))
+    with open(payload, "r+b") as installer:
+        installer.seek(8 << 20)
+        installer.write(bytes(1 << 20))
+    check_payload(app)
+    wait_for("the completion question again",
+             lambda: find(app, pyatspi.ROLE_LABEL, "檔案已經下載完成，是否要打開下載目錄？"), 300)
+    log("the check fetched the spoilt piece again")
+    press(app, "否")
+    wait_for("the seeding title", lambda: "成為種子" in window(app).name, 60)
     press(app, "關閉")
     if wait_exit(program, "the program after 關閉") != 0:
         fail("the program did not exit 0")
     wait_for("the window gone from the tree", lambda: not applications(), 30)
+
+
+def limits_phase():
+    folder = os.path.join(HOME, "限速下載")
+    limit = 1_000_000
+    program, app = start_program("--save-path", folder)
+    if not download_limit(app, "不限制", False):
+        fail("不限制 is not checked at first")
+    download_limit(app, "1 MB/s", True)
+    if not download_limit(app, "1 MB/s", False):
+        fail("1 MB/s is not checked once chosen")
+    for when in ("chosen before the start", "after a restart"):
+        press(app, "開始")
+        wait_for("the download under way", lambda: window(app).name.startswith("進度:"), 60)
+        time.sleep(2)  # the rate settles on the limit
+        rate = measured_rate(app, 8)
+        log(f"{rate:.0f} bytes a second, the limit {when}")
+        if not 0.8 * limit <= rate <= 1.2 * limit:
+            fail(f"the download ran at {rate:.0f} bytes a second with the limit of {limit} {when}")
+        program.send_signal(signal.SIGTERM)
+        if wait_exit(program, "the program after SIGTERM") != 0:
+            fail("the program did not exit 0 on SIGTERM")
+        wait_for("the window gone from the tree", lambda: not applications(), 30)
+        if when == "chosen before the start":
+            program, app = start_program()
+            if not download_limit(app, "1 MB/s", False):
+                fail("1 MB/s is not checked after a restart")
 
 
 def remember_phase():
@@ -181,5 +322,6 @@ def remember_phase():
 
 
 download_phase()
+limits_phase()
 remember_phase()
 log("done")

@@ -73,4 +73,11 @@ grep -q "$entry" "$out/dock.log" || fail "no dock progress signal for the deskto
 grep -A4 '"progress"' "$out/dock.log" | grep -Eq 'double 0\.[0-9]*[1-9]' || fail "no progress between 0 and 1 on the dock" "$out/dock.log"
 tail -n 12 "$out/dock.log" | grep -A1 '"progress-visible"' | grep -q 'boolean false' \
   || fail "the dock's progress was not cleared at the end" "$out/dock.log"
+# While it downloaded it asked the desktop to keep the computer awake, with the
+# reason the desktop shows: the portal first, then the session manager.
+grep -A3 "member=Inhibit" "$out/awake.log" | grep -q 'string "正在下載遊戲安裝檔"' \
+  || fail "no ask to keep the computer awake" "$out/awake.log"
+grep -q "interface=org.freedesktop.portal.Inhibit; member=Inhibit" "$out/awake.log" \
+  && grep -q "interface=org.gnome.SessionManager; member=Inhibit" "$out/awake.log" \
+  || fail "the portal and then the session manager were not asked" "$out/awake.log"
 echo "the installed program works for $user"

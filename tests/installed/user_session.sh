@@ -1,7 +1,8 @@
 #!/bin/sh
 # The ordinary user's desktop, as far as the test needs one: a real X server,
-# a session bus with the accessibility bus on it, a monitor of the dock's
-# progress signals, and the driver that uses the program. Run as that user.
+# a session bus with the accessibility bus on it, monitors of the dock's
+# progress signals and of the asks to keep the computer awake, and the driver
+# that uses the program. Run as that user.
 #
 #   user_session.sh OUT_DIR
 set -eu
@@ -37,8 +38,12 @@ dbus-run-session -- sh -c '
   done
   dbus-monitor --session "type=signal,interface=com.canonical.Unity.LauncherEntry" > "$1/dock.log" 2>&1 &
   monitor=$!
+  # What the program asks of the desktop to stay awake (no desktop here answers).
+  dbus-monitor --session "type=method_call,interface=org.freedesktop.portal.Inhibit" \
+    "type=method_call,interface=org.gnome.SessionManager" > "$1/awake.log" 2>&1 &
+  awake=$!
   /usr/bin/python3 "$2/drive_window.py" "$1"
   status=$?
-  kill $monitor
+  kill $monitor $awake
   exit $status
 ' sh "$out" "$here"

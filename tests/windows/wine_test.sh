@@ -11,13 +11,18 @@
 #  3. the window on a real X server (Xvfb), driven with xdotool: the title, a
 #     click on "開始", the question answered "否" with N, the seeding title, a
 #     second start that leaves one window, the close box;
-#  4. the console program's window, closed by Ctrl-C mid-download;
-#  5. the user's session ended mid-download, for the window and for the
+#  4. the window's menu, from a right click and from the system menu (Alt+Space):
+#     a download limit chosen before the start and another mid-download hold
+#     in the measured rate and after a restart; the computer is kept awake
+#     while the download runs and let go at the pause (as Wine's trace of
+#     the thread's execution state records it);
+#  5. the console program's window, closed by Ctrl-C mid-download;
+#  6. the user's session ended mid-download, for the window and for the
 #     console program: the progress is saved and a restart goes on from it;
-#  6. a disk too small for the download, which does not begin; a disk that
+#  7. a disk too small for the download, which does not begin; a disk that
 #     fills up under a Chinese and a German Windows: the reason in the
 #     system's words, readable; a failed save leaves no temporary file;
-#  7. the window at 144 and 192 dots per inch: the picture scales with it.
+#  8. the window at 144 and 192 dots per inch: the picture scales with it.
 # Run it inside a private network namespace (scripts/test-windows.sh does):
 # wineserver, which opens the program's sockets, starts in here too.
 # DIST is what scripts/build-windows.sh wrote: windows/packfetch.exe and .com,
@@ -112,7 +117,7 @@ export DISPLAY
 echo "preparing a Wine prefix"
 wineboot -i > /dev/null 2>&1
 # Wine's own dialog fonts have no Chinese glyphs: a CJK font stands in for them.
-for face in "MS Shell Dlg" "MS Shell Dlg 2"; do
+for face in "MS Shell Dlg" "MS Shell Dlg 2" Tahoma; do
   wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' \
     /v "$face" /t REG_SZ /d "Noto Sans CJK TC" /f > /dev/null 2>&1
 done
@@ -225,27 +230,38 @@ title_of() { xdotool getwindowname "$1" 2> /dev/null; }
 shot() { [ -z "${SCREENSHOTS:-}" ] || import -window root "$SCREENSHOTS/$1.png"; }
 folder_browser_opened() { ps -eo args | grep -i "explorer" | grep -q "download2"; }
 
-# Opens the window of PROGRAM saving into FOLDER, clicks "開始" and waits until
-# the download shows its progress; sets $pid, $window and the window's size.
-start_in_window() { # PROGRAM FOLDER
+# Opens the window of PROGRAM saving into FOLDER; sets $pid, $window and the
+# window's size.
+open_window() { # PROGRAM FOLDER
   wine "$1" --save-path "$(winepath -w "$2")" > "$work/out" 2> "$work/err" < /dev/null &
   pid=$!
   wait_for 60 "the window" window_named "^Lumo_Downloader$"
   window=$(window_named "^Lumo_Downloader$")
   shot windows-start
-  # Where things are: the window's size without its frame gives the scale of
-  # the dialog's units (343 x 162), so the start button (280, 148, 63 x 14) is
-  # found as a person finds it, whatever the font makes of the units.
   eval "$(xdotool getwindowgeometry --shell "$window")"
-  x=$((WIDTH * (280 + 63 / 2) / 343))
-  y=$((caption + (HEIGHT - caption) * (148 + 7) / 162))
+}
+
+# Where things are: the window's size without its frame gives the scale of
+# the dialog's units (343 x 162), so a control is found as a person finds it,
+# whatever the font makes of the units.
+click_at_units() { # BUTTON X Y (dialog units)
+  xdotool mousemove --window "$window" $((WIDTH * $2 / 343)) $((caption + (HEIGHT - caption) * $3 / 162)) click "$1"
+}
+
+# Clicks "開始" (280, 148, 63 x 14) and waits until the download shows its progress.
+click_start() {
   # A click that comes while the window is still settling is lost, as it would
   # be for a person, who then clicks again.
   for attempt in 1 2 3; do
-    xdotool mousemove --window "$window" $x $y click 1
+    click_at_units 1 $((280 + 63 / 2)) $((148 + 7))
     ! within 5 title_changed || break
   done
   wait_for 60 "the progress in the title" sh -c 'xdotool getwindowname "$0" | grep -q "^進度:[1-9]"' "$window"
+}
+
+start_in_window() { # PROGRAM FOLDER
+  open_window "$@"
+  click_start
 }
 caption=22
 title_changed() { [ "$(title_of "$window")" != "Lumo_Downloader" ]; }
@@ -287,7 +303,96 @@ xdotool mousemove --window "$window" $((WIDTH - 15)) $((caption / 2)) click 1
 ends_with_state_saved window "$work/download2"
 echo "window: started, answered no with N, seeded, a second start left one window, closed with the close box; state saved"
 
-# --- 4. The console program's window ------------------------------------------
+# --- 4. The window's menu, and the computer kept awake ------------------------
+# The bytes the title shows as downloaded ("大小:17.0MB / 335.MB").
+bytes_in_title() {
+  title_of "$window" | sed -n 's/.*大小:\([0-9.]*\)\([kMG]\)B \/.*/\1 \2/p' |
+    awk '{ print int($1 * ($2 == "k" ? 1e3 : $2 == "M" ? 1e6 : 1e9)) }'
+}
+# Once the title's count of bytes is no longer BYTES: the new count and the time.
+next_count() { # BYTES
+  tries=0
+  while [ "$(bytes_in_title)" = "$1" ] && [ $tries -le 600 ]; do
+    tries=$((tries + 1))
+    sleep 0.05
+  done
+  echo "$(bytes_in_title) $(date +%s%N)"
+}
+# The download's rate in bytes a second, from the title, over at least
+# SECONDS. The title counts the bytes of whole pieces, so the rate is taken
+# between two moments the count went up.
+measured_rate() { # SECONDS
+  seconds=$1
+  set -- $(next_count "$(bytes_in_title)")
+  from_bytes=$1 from_time=$2
+  until [ $(($(date +%s%N) - from_time)) -ge $((seconds * 1000000000)) ]; do sleep 0.2; done
+  set -- $(next_count "$(bytes_in_title)")
+  echo $((($1 - from_bytes) * 1000000000 / ($2 - from_time)))
+}
+# Fails unless the download runs within a fifth of LIMIT bytes a second.
+holds_limit() { # WHAT LIMIT
+  sleep 2 # a limit settles within a second or two of being chosen
+  rate=$(measured_rate 8)
+  [ "$rate" -ge $(($2 * 8 / 10)) ] && [ "$rate" -le $(($2 * 12 / 10)) ] \
+    || fail "menu: $1: $rate bytes a second where the limit is $2" "$work/err"
+  echo "menu: $1: $rate bytes a second"
+}
+download_limit_stored() { # KILOBYTES
+  iconv -f UTF-16LE -t UTF-8 "$work/download_save.ini" | sed '1s/^\xEF\xBB\xBF//' | tr -d '\r' |
+    grep -A2 '^\[SpeedLimits\]' | grep -q "^Download=$1$"
+}
+# A menu is a window of the program's without a name; COUNT of them are open.
+menus_open() { # COUNT
+  open=0
+  for id in $(xdotool search --onlyvisible --class '^packfetch\.exe$' 2> /dev/null); do
+    [ -n "$(title_of "$id")" ] || open=$((open + 1))
+  done
+  [ $open -ge "$1" ]
+}
+# The items keep their order: 上傳速度限制, 下載速度限制, 檢查檔案; each limit's
+# choices 不限制, 50 kB/s, 100, 200, 500 kB/s, 1, 2, 5, 10 MB/s. With 下載速度限制
+# picked out in the open menu, opens its choices and picks the DOWNS-th below 不限制.
+choose_download_limit() { # DOWNS
+  xdotool key Right
+  wait_for 20 "the download limit's choices" menus_open 2
+  for step in $(seq "$1"); do xdotool key Down; done
+  xdotool key Return
+}
+
+mkdir "$work/download7"
+# Wine traces each change of a thread's execution state among its warnings.
+export WINEDEBUG=-all,warn+ntdll
+open_window "$work/packfetch.exe" "$work/download7"
+export WINEDEBUG=-all
+# A right click on the picture, then the keyboard: 下載速度限制, 2 MB/s.
+click_at_units 3 170 60
+wait_for 20 "the menu at a right click" menus_open 1
+xdotool key Down Down
+choose_download_limit 6
+wait_for 20 "the limit in the settings file" download_limit_stored 2000
+click_start
+holds_limit "2 MB/s chosen before the start" 2000000
+grep -q "NtSetThreadExecutionState (0x80000001" "$work/err" || fail "awake: not asked while downloading" "$work/err"
+# The system menu from the keyboard: its last items are the menu's, 1 MB/s.
+xdotool key alt+space
+wait_for 20 "the system menu" menus_open 1
+xdotool key Up Up
+choose_download_limit 5
+holds_limit "1 MB/s chosen mid-download from the system menu" 1000000
+download_limit_stored 1000 || fail "menu: 1 MB/s is not in the settings file"
+click_at_units 1 $((280 + 63 / 2)) $((148 + 7)) # 暫停
+wait_for 20 "the pause to let the computer sleep" sh -c \
+  'grep "NtSetThreadExecutionState" "$0" | tail -n 1 | grep -q "(0x80000000"' "$work/err"
+echo "awake: asked while downloading (ES_CONTINUOUS | ES_SYSTEM_REQUIRED), let go at the pause"
+xdotool mousemove --window "$window" $((WIDTH - 15)) $((caption / 2)) click 1
+ends_with_state_saved menu "$work/download7"
+start_in_window "$work/packfetch.exe" "$work/download7"
+holds_limit "1 MB/s after a restart" 1000000
+xdotool mousemove --window "$window" $((WIDTH - 15)) $((caption / 2)) click 1
+ends_with_state_saved "menu after the restart" "$work/download7"
+rm "$work/download_save.ini"
+
+# --- 5. The console program's window ------------------------------------------
 # Ctrl-C in its console (SIGINT, which Wine turns into it) closes the window as
 # the close box does, mid-download: the progress is saved.
 mkdir "$work/download3"
@@ -296,7 +401,7 @@ kill -INT $pid
 ends_with_state_saved "console window" "$work/download3"
 echo "console window: Ctrl-C mid-download closed the window; state saved"
 
-# --- 5. The end of the user's session -----------------------------------------
+# --- 6. The end of the user's session -----------------------------------------
 # Logging off mid-download: Wine's `wineboot -e` sends WM_QUERYENDSESSION and
 # WM_ENDSESSION as Windows does, waits for the handlers, then ends the
 # programs. The progress is saved inside the handler.
@@ -329,7 +434,7 @@ done
 restart_goes_on "after the console's session end" "$work/download5"
 echo "console session end: saved before the process ended; the restart went on without a full check"
 
-# --- 6. A disk too small, and a full disk in the system's language ------------
+# --- 7. A disk too small, and a full disk in the system's language ------------
 # On a 24 MiB disk the download does not begin: the room it needs and the room
 # there is, in the program's words. On a larger one that fills up during the
 # download the console program's status line gives the reason as Wine's
@@ -366,7 +471,7 @@ PACKFETCH_FULL_DISK=$(winepath -w "$work/small/download") wine "$unit_tests" --g
 grep -q '^\[       OK \] FullDisk' "$work/unit.full.log" || fail "the full-disk test did not run" "$work/unit.full.log"
 echo "full disk: a failed save left no temporary file"
 
-# --- 7. The window at 144 and 192 dots per inch ------------------------------
+# --- 8. The window at 144 and 192 dots per inch ------------------------------
 # Wine reads the dots per inch when its server starts. The picture must fill
 # the dialog's width as at 96: a point near the right edge of its sky is dark,
 # where an unscaled picture would leave bare light background.
