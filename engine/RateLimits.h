@@ -8,16 +8,3 @@ struct RateLimits {
 
     bool operator==(const RateLimits&) const = default;
 };
-
-// The least upload limit the engine applies: below it the peers that trade
-// pieces for pieces choke a download that gives them too little back
-// (measured on a loopback swarm, BENCHMARKS.md).
-inline constexpr int kUploadLimitFloor = 20'000;
-
-// `limits` as the session applies them: an upload limit never below the floor.
-inline RateLimits Applicable(RateLimits limits)
-{
-    if (limits.upload > 0 && limits.upload < kUploadLimitFloor)
-        limits.upload = kUploadLimitFloor;
-    return limits;
-}

@@ -130,18 +130,16 @@ lt::settings_pack SystemSettings()
     return pack;
 }
 
-namespace {
-
-lt::settings_pack RateLimitSettings(const RateLimits& limits)
+RateLimits Applicable(RateLimits limits)
 {
-    const RateLimits applied = Applicable(limits);
-    sp pack;
-    pack.set_int(sp::upload_rate_limit, applied.upload);
-    pack.set_int(sp::download_rate_limit, applied.download);
-    return pack;
+    // Measured on a loopback swarm of peers that unchoke those who give them
+    // the most (bench/upload-floor.py, BENCHMARKS.md). The benchmark builds
+    // the program without it.
+    constexpr int kUploadLimitFloor = PACKFETCH_UPLOAD_LIMIT_FLOOR;
+    if (limits.upload > 0 && limits.upload < kUploadLimitFloor)
+        limits.upload = kUploadLimitFloor;
+    return limits;
 }
-
-} // namespace
 
 RateLimits RateLimitsOf(const lt::settings_pack& settings)
 {
@@ -151,7 +149,10 @@ RateLimits RateLimitsOf(const lt::settings_pack& settings)
 void ApplyRateLimits(lt::session& session, const RateLimits& limits)
 {
     const RateLimits applied = Applicable(limits);
-    session.apply_settings(RateLimitSettings(applied));
+    sp pack;
+    pack.set_int(sp::upload_rate_limit, applied.upload);
+    pack.set_int(sp::download_rate_limit, applied.download);
+    session.apply_settings(pack);
     // The session-wide limits are the global peer class's; the peers on
     // local networks (loopback, 10/8, 192.168/16, ...) are in a class of
     // their own.

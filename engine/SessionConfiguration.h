@@ -22,6 +22,10 @@ lt::settings_pack SystemSettings();
 // the DHT state and the IP filter are kept as they were.
 lt::session_params MakeSessionParams(const std::string& sessionStatePath, std::error_code& readError);
 
+// `limits` as the session applies them: an upload limit never below a floor,
+// under which the peers that trade pieces for pieces starve the download.
+RateLimits Applicable(RateLimits limits);
+
 // The limits `settings` hold.
 RateLimits RateLimitsOf(const lt::settings_pack& settings);
 

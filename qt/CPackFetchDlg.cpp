@@ -189,7 +189,7 @@ void CPackFetchDlg::timerEvent(QTimerEvent* event)
 
 void CPackFetchDlg::contextMenuEvent(QContextMenuEvent* event)
 {
-    QMenu menu;
+    QMenu menu(this);
     AddMenuItems(menu, m_controller.Menu(), [this](int command) { m_controller.OnMenuCommand(command); });
     menu.exec(event->globalPos());
 }
