@@ -64,7 +64,7 @@ void DownloadEngine::CheckEnded(bool missing)
         return;
     m_checkOfComplete = false;
     if (m_host.m_state == bt_seeding || m_host.m_state == bt_finish) {
-        m_host.m_state = bt_running;
+        m_host.m_state.DownloadAgain();
         m_host.ShowDownloadControls();
     }
 }
@@ -98,6 +98,5 @@ void DownloadEngine::CompleteDownload(const lt::torrent_handle& handle)
         m_host.OpenFolder(m_host.SavePathText());
     m_host.DeleteSettingsFile();
     // A close while the question was open is kept, so that it ends the run.
-    if (m_host.m_state != bt_quit)
-        m_host.m_state = bt_finish;
+    m_host.m_state.Finished();
 }

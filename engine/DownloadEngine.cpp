@@ -41,8 +41,7 @@ void DownloadEngine::RunDownload()
 {
     if (m_host.m_state != bt_default)
         return;
-    m_failure.clear();
-    m_startFailure.clear();
+    m_outcome = {};
     m_piecesAccepted.reset();
     m_resumeRequests = {};
     m_claimsCheck.reset();
@@ -91,26 +90,25 @@ void DownloadEngine::RunDownload()
         m_run = &run;
         const ClearedOnExit<const ActiveRun> runEnds{m_run};
         // A close that arrived while starting up is kept, so that it ends the run.
-        if (m_host.m_state != bt_quit)
-            m_host.m_state = bt_running;
+        m_host.m_state.Begin();
 
         // An error in the loop still leaves through the way out, as a close
         // does, so that the pieces and the session state are kept.
         if (!Guarded([&] { PollLoop(session, *handle, alerts); }))
-            m_host.m_state = bt_quit;
+            m_host.m_state.Quit();
         ShutDownEngine(run, kResumeDataWait);
     });
     if (started)
-        m_host.m_state = bt_finish;
-    else if (!m_failure.empty())
-        FailStart(FillIn(kStartFailedStatus, {m_failure}));
+        m_host.m_state.Ended();
+    else if (m_outcome.kind == RunOutcome::Kind::Failed)
+        FailStart(FillIn(kStartFailedStatus, {m_outcome.text}));
 }
 
 bool DownloadEngine::SaveBeforeProcessEnd(std::chrono::milliseconds wait)
 {
     if (m_run == nullptr)
         return false;
-    m_host.m_state = bt_quit;
+    m_host.m_state.Quit();
     ShutDownEngine(*m_run, wait);
     return true;
 }
@@ -191,7 +189,7 @@ bool DownloadEngine::Guarded(const std::function<void()>& phase)
         phase();
         return true;
     } catch (const std::exception& e) {
-        m_failure = e.what();
+        m_outcome = {RunOutcome::Kind::Failed, e.what()};
         m_host.AppendEngineLogA("exception..................(545)");
         m_host.AppendEngineLogA(e.what());
         return false;
@@ -202,7 +200,7 @@ bool DownloadEngine::Guarded(const std::function<void()>& phase)
 // stays idle, so that the user may start again.
 void DownloadEngine::FailStart(std::string status)
 {
-    m_startFailure = status;
+    m_outcome = {RunOutcome::Kind::NotStarted, status};
     m_host.ShowStatus({std::move(status), 0.0f});
 }
 
@@ -266,11 +264,11 @@ bool DownloadEngine::FollowTorrentState(const lt::torrent_handle& handle)
         return false;
     const auto state = handle.status(lt::status_flags_t{}).state;
     if (state == lt::torrent_status::finished) {
-        m_host.m_state = bt_finish;
+        m_host.m_state.Finished();
         return true;
     }
     if (state == lt::torrent_status::seeding && m_host.m_state != bt_seeding) {
-        m_host.m_state = bt_seeding;
+        m_host.m_state.Seeding();
         m_host.ShowSeedingControls();
         m_host.PumpMessage();
     }

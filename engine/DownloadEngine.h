@@ -6,6 +6,7 @@
 #include "RateLimits.h"
 #include "ResumeRequests.h"
 #include "ResumeWriter.h"
+#include "RunOutcome.h"
 
 #include <libtorrent/fwd.hpp>
 #include <libtorrent/add_torrent_params.hpp>
@@ -39,12 +40,8 @@ public:
     // not be added, bt_finish otherwise.
     void RunDownload();
 
-    // True when the last run was ended by an error it could not handle (the
-    // exception guard); Failure() is its message, which the engine log has too.
-    bool Failed() const { return !m_failure.empty(); }
-    const std::string& Failure() const { return m_failure; }
-    // Why the last run could not begin, as its status line said; empty when it began.
-    const std::string& StartFailure() const { return m_startFailure; }
+    // How the last run ended.
+    const RunOutcome& Outcome() const { return m_outcome; }
 
     // Logs one alert and acts on a finished torrent, a finished check, saved
     // resume data, the payload's flush or a failed resume save; storage
@@ -138,8 +135,7 @@ private:
     std::chrono::seconds m_resumeSaveInterval{60};
     std::chrono::steady_clock::time_point m_lastResumeSave;
     std::chrono::steady_clock::time_point m_nextStatusUpdate;
-    std::string m_failure;
-    std::string m_startFailure;
+    RunOutcome m_outcome;
     // Pieces the torrent had once it had checked what it was given (its resume
     // data, or the files themselves); unknown until then.
     std::optional<std::int64_t> m_piecesAccepted;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BtState.h"
+#include "RunState.h"
 #include "StatusReport.h"
 
 #include <chrono>
@@ -12,13 +12,14 @@
 // it, and so do the headless host and the tests.
 //
 // The engine runs on the host's thread. Every sink ends with one pump step, in
-// which the host may run the user's commands; those reach the engine only by
-// writing m_state, so the engine reads m_state again after each call.
+// which the host may run the user's commands; those reach the engine only
+// through m_state's requests (RunState.h), so the engine reads m_state again
+// after each call.
 class EngineHost {
 public:
     virtual ~EngineHost() = default;
 
-    BtState m_state = bt_default;
+    RunState m_state;
 
     virtual void ShowStatus(StatusReport report) = 0;
     virtual void AppendLogA(std::string text) = 0;       // alert log pane

@@ -1,12 +1,13 @@
 #pragma once
 
+#include <ProgramIdentity.h>
+
 #include <string_view>
 
 // Every text the window and the terminal show the user, besides the engine's
 // (EngineTexts.h). UTF-8; the window takes them through QString::fromUtf8.
 
-inline constexpr std::string_view kProductName = "Lumo_遊戲下載器";
-inline constexpr std::string_view kWindowTitle = "Lumo_Downloader";
+inline constexpr std::string_view kWindowTitle = kApplicationName;
 
 // The start button through the run: start, pause, continue, and close once seeding.
 inline constexpr std::string_view kStartButton = "開始";

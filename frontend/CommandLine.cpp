@@ -176,7 +176,7 @@ int PrintHelp()
 
 int PrintVersion()
 {
-    std::printf("packfetch %s\n%s, VellmarkTech\n", kProgramVersion, kProductName.data());
+    std::printf("packfetch %s\n%s, %s\n", kProgramVersion, kProductName.data(), kCompanyName);
     return 0;
 }
 

@@ -24,24 +24,23 @@ DownloadController::DownloadController(DownloadWindow& window, const SettingsSto
 {
 }
 
-void DownloadController::OnInitDialog(const std::string& defaultSaveFolder,
-                                      const std::optional<std::string>& chosenSaveFolder)
+void DownloadController::OnInitDialog(const std::string& defaultSavePath,
+                                      const std::optional<std::string>& chosenSavePath)
 {
     m_bEngineLog = true;
     m_bAlertLog = true;
-    const SettingsStore::SaveFolderChoice stored = m_settings.ChooseSaveFolder(defaultSaveFolder);
-    SetSaveFolder(chosenSaveFolder.value_or(stored.folder));
-    if (!chosenSaveFolder && !stored.refusal.empty())
+    const SettingsStore::SavePathChoice stored = m_settings.ChooseSavePath(defaultSavePath);
+    ShowSavePath(chosenSavePath.value_or(stored.savePath));
+    if (!chosenSavePath && !stored.refusal.empty())
         AppendEngineLogA(stored.refusal);
     if (const std::optional<RateLimits> limits = m_settings.ReadSpeedLimits())
         m_engine.AskRateLimits(*limits);
-    m_state = bt_default;
 }
 
-void DownloadController::SetSaveFolder(const std::string& folder)
+void DownloadController::ShowSavePath(const std::string& savePath)
 {
-    m_strSavePath = folder;
-    m_window.ShowFolder(folder);
+    m_strSavePath = savePath;
+    m_window.ShowSavePath(savePath);
 }
 
 void DownloadController::OnBnClickedStart()
@@ -70,7 +69,7 @@ void DownloadController::OnBnClickedStart()
         }
         break;
     case bt_running:
-        m_state = bt_pause;
+        m_state.Pause();
         m_window.SetStartCaption(kContinueButton);
         m_window.FocusPathBox();
         // The engine shows nothing while paused: the progress beside the
@@ -81,7 +80,7 @@ void DownloadController::OnBnClickedStart()
         // A paused download goes on only where there is room for the rest.
         if (!m_engine.RoomToContinue())
             break;
-        m_state = bt_running;
+        m_state.Continue();
         m_window.SetStartCaption(kPauseButton);
         m_window.FocusPathBox();
         break;
@@ -99,7 +98,7 @@ void DownloadController::OnBnClickedSaveFolder()
         return;
     // The choice is stored by the next start.
     if (const auto folder = m_window.ChooseFolder(m_strSavePath))
-        SetSaveFolder(*folder);
+        ShowSavePath(*folder);
 }
 
 std::vector<MenuItem> DownloadController::Menu() const
@@ -127,14 +126,14 @@ void DownloadController::OnMenuCommand(int command)
 
 void DownloadController::OnClose()
 {
-    m_state = bt_quit;
+    m_state.Quit();
     std::this_thread::sleep_for(kCloseDelay);
     m_window.EndDialog();
 }
 
 void DownloadController::RequestQuit()
 {
-    m_state = bt_quit;
+    m_state.Quit();
     std::this_thread::sleep_for(kCloseDelay);
     m_window.CloseLater();
 }
@@ -196,7 +195,7 @@ void DownloadController::Wake()
 
 std::string DownloadController::SavePathText()
 {
-    return m_window.PathBoxText();
+    return m_strSavePath;
 }
 
 void DownloadController::ShowSeedingControls()

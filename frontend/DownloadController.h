@@ -25,14 +25,13 @@ public:
     DownloadController(DownloadWindow& window, const SettingsStore& settings, SystemAwake& awake,
                        std::span<const char> torrentBytes);
 
-    // The window is ready: the save folder shown first is `chosenSaveFolder`
-    // when given, else the stored one when it can be used, else
-    // `defaultSaveFolder`.
-    void OnInitDialog(const std::string& defaultSaveFolder, const std::optional<std::string>& chosenSaveFolder);
+    // The window is ready: the save folder is `chosenSavePath` when given
+    // (the command line's), else the stored one when it can be used, else
+    // `defaultSavePath`.
+    void OnInitDialog(const std::string& defaultSavePath, const std::optional<std::string>& chosenSavePath);
 
-    // Shows `folder` as the save folder, as if chosen in the folder chooser.
-    void SetSaveFolder(const std::string& folder);
-    const std::string& SaveFolder() const { return m_strSavePath; }
+    // The save folder. The controller alone keeps it; the path box shows it.
+    const std::string& SavePath() const { return m_strSavePath; }
 
     void OnBnClickedStart();
     void OnBnClickedSaveFolder();
@@ -73,6 +72,7 @@ public:
 
 private:
     void AppendLine(bool gate, DownloadWindow::LogPane pane, const std::string& text);
+    void ShowSavePath(const std::string& savePath);
     void ShowProgressKind();
 
     DownloadWindow& m_window;

@@ -21,8 +21,8 @@ public:
     virtual void SetStartCaption(std::string_view caption) = 0;
     virtual void EnableFolderButton(bool enabled) = 0;
     virtual void FocusPathBox() = 0;
-    virtual void ShowFolder(const std::string& folder) = 0;
-    virtual std::string PathBoxText() = 0;
+    // Shows the save folder in the path box, which only shows it.
+    virtual void ShowSavePath(const std::string& savePath) = 0;
     // The desktop's folder chooser, opened at `current`; nothing when cancelled.
     virtual std::optional<std::string> ChooseFolder(const std::string& current) = 0;
 

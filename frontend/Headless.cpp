@@ -36,12 +36,12 @@ std::optional<RateLimits> ChosenSpeedLimits(const CommandLine& options, const Se
 
 } // namespace
 
-int RunHeadless(const CommandLine& options, const SettingsStore& settings, const std::string& defaultSaveFolder,
+int RunHeadless(const CommandLine& options, const SettingsStore& settings, const std::string& defaultSavePath,
                 std::span<const char> torrentBytes, SystemAwake* awake)
 {
     UseChineseTimeFormat();
-    const SettingsStore::SaveFolderChoice stored = settings.ChooseSaveFolder(defaultSaveFolder);
-    const std::string savePath = options.savePath.value_or(stored.folder);
+    const SettingsStore::SavePathChoice stored = settings.ChooseSavePath(defaultSavePath);
+    const std::string savePath = options.savePath.value_or(stored.savePath);
 
     try {
         LoadTorrentResource(torrentBytes);
@@ -62,13 +62,15 @@ int RunHeadless(const CommandLine& options, const SettingsStore& settings, const
     if (const std::optional<RateLimits> limits = ChosenSpeedLimits(options, settings, host))
         engine.AskRateLimits(*limits);
     engine.RunDownload();
-    if (host.m_state == bt_default) {
-        std::fprintf(stderr, "packfetch: %s\n", engine.StartFailure().c_str());
+    switch (engine.Outcome().kind) {
+    case RunOutcome::Kind::NotStarted:
+        std::fprintf(stderr, "packfetch: %s\n", engine.Outcome().text.c_str());
         return 1;
-    }
-    if (engine.Failed()) {
-        std::fprintf(stderr, "packfetch: the download stopped on an error: %s\n", engine.Failure().c_str());
+    case RunOutcome::Kind::Failed:
+        std::fprintf(stderr, "packfetch: the download stopped on an error: %s\n", engine.Outcome().text.c_str());
         return 1;
+    case RunOutcome::Kind::Ended:
+        break;
     }
     // A script that asked to wait for the download learns whether it has it.
     if (options.quitWhenDone && !host.Completed()) {

@@ -10,8 +10,8 @@
 // Runs the download in the terminal until it is complete (with
 // --quit-when-done) or the user stops it; returns the program's exit status.
 // The save folder is the command line's, else the remembered one, else
-// `defaultSaveFolder`; the speed limits the command line's, else the
+// `defaultSavePath`; the speed limits the command line's, else the
 // remembered ones. With `awake` the computer is kept awake while the download
 // runs.
-int RunHeadless(const CommandLine& options, const SettingsStore& settings, const std::string& defaultSaveFolder,
+int RunHeadless(const CommandLine& options, const SettingsStore& settings, const std::string& defaultSavePath,
                 std::span<const char> torrentBytes, SystemAwake* awake = nullptr);

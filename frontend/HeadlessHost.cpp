@@ -96,7 +96,7 @@ void HeadlessHost::WriteLogLine(const std::string& text)
 void HeadlessHost::PumpMessage()
 {
     if (TakeQuitRequest()) {
-        m_state = bt_quit;
+        m_state.Quit();
         return;
     }
     // A retry is a pause and a continue a second apart, as a user of the window
@@ -104,12 +104,12 @@ void HeadlessHost::PumpMessage()
     // stopped torrent back).
     if (m_retrying && m_state == bt_pause && std::chrono::steady_clock::now() >= m_continueAt) {
         m_retrying = false;
-        m_state = bt_running;
+        m_state.Continue();
     } else if (m_retryAt && m_state == bt_running && std::chrono::steady_clock::now() >= *m_retryAt) {
         m_retryAt.reset();
         m_retrying = true;
         m_continueAt = std::chrono::steady_clock::now() + kRetryPause;
-        m_state = bt_pause;
+        m_state.Pause();
     }
 }
 
@@ -122,7 +122,7 @@ void HeadlessHost::ShowSeedingControls()
 {
     m_completed = true;
     if (m_options.quitWhenDone && m_asked)
-        m_state = bt_quit;
+        m_state.Quit();
 }
 
 bool HeadlessHost::AskYesNo(const std::string& caption, const std::string& text)

@@ -50,7 +50,7 @@ std::string SettingsStore::ReadSavePath(const std::string& fallback) const
     return ReadValue(kFolderSection, kFolderKey).value_or(fallback);
 }
 
-SettingsStore::SaveFolderChoice SettingsStore::ChooseSaveFolder(const std::string& fallback) const
+SettingsStore::SavePathChoice SettingsStore::ChooseSavePath(const std::string& fallback) const
 {
     std::string stored = ReadSavePath(fallback);
     const std::string problem = Unusable(stored);

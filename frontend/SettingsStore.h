@@ -20,15 +20,15 @@ public:
     // missing. An empty stored value stays empty.
     std::string ReadSavePath(const std::string& fallback) const;
 
-    struct SaveFolderChoice {
-        std::string folder;
+    struct SavePathChoice {
+        std::string savePath;
         std::string refusal; // why the stored folder was not taken, for the engine log
     };
     // The stored folder when it can be used as it is: an absolute path that
     // names a folder or nothing yet. An empty or relative value (which would
     // depend on where the program was started), or one naming a file, gives
     // `fallback` and says why.
-    SaveFolderChoice ChooseSaveFolder(const std::string& fallback) const;
+    SavePathChoice ChooseSavePath(const std::string& fallback) const;
 
     // Stores the folder. When it cannot, says so: the file's path and the
     // system's reason, for the engine log.

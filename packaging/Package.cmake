@@ -13,7 +13,7 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/publisher/packfetch-seeder.service
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${PACKFETCH_EXECUTABLE})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_VENDOR "VellmarkTech")
+set(CPACK_PACKAGE_VENDOR "${PACKFETCH_COMPANY}")
 set(CPACK_PACKAGE_CONTACT "PackFetch developers <packfetch@vellmarktech.com>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "downloads the Lumo game installer over BitTorrent")
 set(CPACK_PACKAGE_DESCRIPTION

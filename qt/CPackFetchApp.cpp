@@ -33,7 +33,7 @@ CPackFetchApp::CPackFetchApp(int& argc, char** argv) : m_application(argc, argv)
         QCoreApplication::installTranslator(&m_qtTexts);
 }
 
-int CPackFetchApp::InitInstance(const std::optional<std::string>& saveFolder)
+int CPackFetchApp::InitInstance(const std::optional<std::string>& savePath)
 {
     SingleWindow singleWindow(SingleWindow::UserSocketPath());
     if (singleWindow.HandedOver())
@@ -42,7 +42,7 @@ int CPackFetchApp::InitInstance(const std::optional<std::string>& saveFolder)
         QMessageBox::information(nullptr, QString::fromUtf8(kProductName), QString::fromUtf8(kStillClosingNotice));
         return 1;
     }
-    CPackFetchDlg dialog(ChooseFileLocations(ExecutableFolder()), EmbeddedTorrentBytes());
+    CPackFetchDlg dialog(ChooseFileLocations(ExecutableFolder()), savePath, EmbeddedTorrentBytes());
     singleWindow.OnShowRequest([&dialog] {
         // A window already closed is only saving its state before the program ends.
         if (dialog.isHidden())
@@ -53,8 +53,6 @@ int CPackFetchApp::InitInstance(const std::optional<std::string>& saveFolder)
     });
     // From the close on, a later copy waits for this one to end.
     QObject::connect(&dialog, &QDialog::finished, &dialog, [&singleWindow] { singleWindow.StopAnswering(); });
-    if (saveFolder)
-        dialog.SetSaveFolder(QString::fromStdString(*saveFolder));
 
     // A signal closes the window as its close box does: the engine saves first.
     InstallQuitSignals();

@@ -12,8 +12,8 @@ class CPackFetchApp {
 public:
     CPackFetchApp(int& argc, char** argv);
 
-    // Runs the dialog, showing `saveFolder` in it when given; returns the exit status.
-    int InitInstance(const std::optional<std::string>& saveFolder);
+    // Runs the dialog, saving into `savePath` when given; returns the exit status.
+    int InitInstance(const std::optional<std::string>& savePath);
 
 private:
     QApplication m_application;

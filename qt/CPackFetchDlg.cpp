@@ -2,6 +2,7 @@
 
 #include "AppTexts.h"
 #include "DialogUnits.h"
+#include "WindowColours.h"
 
 #include <ChineseLocale.h>
 #include <CTextProgressCtrl.h>
@@ -22,9 +23,10 @@ namespace {
 
 constexpr int kInactiveRepaintMs = 1000;
 
-const QColor kBarBackground(73, 73, 73);
-const QColor kBarGold(255, 215, 0);
-const QColor kPathText(0, 0, 139);
+QColor Colour(const Rgb& rgb)
+{
+    return QColor(rgb.red, rgb.green, rgb.blue);
+}
 
 // Fills `menu` with `items`; each command chosen goes to `choose`. The
 // choices of a limit are one group, of which one is checked.
@@ -71,15 +73,16 @@ QPlainTextEdit* HiddenPane(QWidget* parent, const char* name, std::string_view a
 
 } // namespace
 
-CPackFetchDlg::CPackFetchDlg(const FileLocations& locations, std::span<const char> torrentBytes)
+CPackFetchDlg::CPackFetchDlg(const FileLocations& locations, const std::optional<std::string>& chosenSavePath,
+                             std::span<const char> torrentBytes)
     : QDialog(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowCloseButtonHint),
       m_settings(locations.settingsFile),
-      m_completionNotice([this] { m_controller.OpenFolder(m_controller.SaveFolder()); }),
+      m_completionNotice([this] { m_controller.OpenFolder(m_controller.SavePath()); }),
       m_controller(*this, m_settings, m_awake, torrentBytes)
 {
     CreateControls();
-    OnInitDialog(locations.defaultSaveFolder);
+    OnInitDialog(locations.defaultSavePath, chosenSavePath);
 }
 
 CPackFetchDlg::~CPackFetchDlg() = default;
@@ -104,8 +107,8 @@ void CPackFetchDlg::CreateControls()
     m_editSavePath->setReadOnly(true);
     m_editSavePath->setAccessibleName(QString::fromUtf8(kSavePathName));
     QPalette pathColours = m_editSavePath->palette();
-    pathColours.setColor(QPalette::Text, kPathText);
-    pathColours.setColor(QPalette::Base, Qt::white);
+    pathColours.setColor(QPalette::Text, Colour(kPathText));
+    pathColours.setColor(QPalette::Base, Colour(kPathBackground));
     m_editSavePath->setPalette(pathColours);
 
     m_progress = new CTextProgressCtrl(this);
@@ -132,26 +135,21 @@ void CPackFetchDlg::CreateControls()
     picture->lower();
 }
 
-void CPackFetchDlg::OnInitDialog(const std::string& defaultSaveFolder)
+void CPackFetchDlg::OnInitDialog(const std::string& defaultSavePath, const std::optional<std::string>& chosenSavePath)
 {
     setWindowIcon(ProgramIcon());
     UseChineseTimeFormat();
     m_editStatus->setFont(QFont(QStringLiteral("Courier"), 10));
 
     m_progress->SetRange(0, 100);
-    m_progress->SetBgColor(kBarBackground);
-    m_progress->SetBarColor(kBarGold);
-    m_progress->SetBarTextColor(kBarBackground);
-    m_progress->SetBgTextColor(kBarGold);
+    m_progress->SetBgColor(Colour(kBarBackground));
+    m_progress->SetBarColor(Colour(kBarGold));
+    m_progress->SetBarTextColor(Colour(kBarBackground));
+    m_progress->SetBgTextColor(Colour(kBarGold));
 
     setWindowTitle(QString::fromUtf8(kWindowTitle));
-    m_controller.OnInitDialog(defaultSaveFolder, std::nullopt);
+    m_controller.OnInitDialog(defaultSavePath, chosenSavePath);
     m_btnStart->setFocus();
-}
-
-void CPackFetchDlg::SetSaveFolder(const QString& folder)
-{
-    m_controller.SetSaveFolder(folder.toStdString());
 }
 
 void CPackFetchDlg::reject()

@@ -29,15 +29,13 @@ class QPushButton;
 // the user's commands.
 class CPackFetchDlg final : public QDialog, public DownloadWindow {
 public:
-    // `locations` names the settings file and the save folder shown until
-    // another is chosen or stored.
-    CPackFetchDlg(const FileLocations& locations, std::span<const char> torrentBytes);
+    // `locations` names the settings file and the save folder shown unless
+    // another is given (`chosenSavePath`, the command line's) or stored.
+    CPackFetchDlg(const FileLocations& locations, const std::optional<std::string>& chosenSavePath,
+                  std::span<const char> torrentBytes);
     ~CPackFetchDlg() override;
 
     DownloadController& Controller() { return m_controller; }
-
-    // Shows `folder` as the save folder, as if chosen in the folder chooser.
-    void SetSaveFolder(const QString& folder);
 
     // The close box, Alt+F4 and Esc all end up here.
     void reject() override;
@@ -46,8 +44,7 @@ public:
     void SetStartCaption(std::string_view caption) override;
     void EnableFolderButton(bool enabled) override;
     void FocusPathBox() override;
-    void ShowFolder(const std::string& folder) override;
-    std::string PathBoxText() override;
+    void ShowSavePath(const std::string& savePath) override;
     std::optional<std::string> ChooseFolder(const std::string& current) override;
     void ShowStatusLine(const StatusReport& report, ProgressKind kind) override;
     void PrependLogLine(LogPane pane, const std::string& line) override;
@@ -66,7 +63,7 @@ protected:
 
 private:
     void CreateControls();
-    void OnInitDialog(const std::string& defaultSaveFolder);
+    void OnInitDialog(const std::string& defaultSavePath, const std::optional<std::string>& chosenSavePath);
     void OnActivate(bool active);
 
     QPlainTextEdit* m_editEngineLog = nullptr;

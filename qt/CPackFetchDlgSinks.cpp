@@ -45,14 +45,9 @@ void CPackFetchDlg::FocusPathBox()
     m_editSavePath->setFocus();
 }
 
-void CPackFetchDlg::ShowFolder(const std::string& folder)
+void CPackFetchDlg::ShowSavePath(const std::string& savePath)
 {
-    m_editSavePath->setText(QString::fromStdString(folder));
-}
-
-std::string CPackFetchDlg::PathBoxText()
-{
-    return m_editSavePath->text().toStdString();
+    m_editSavePath->setText(QString::fromStdString(savePath));
 }
 
 std::optional<std::string> CPackFetchDlg::ChooseFolder(const std::string& current)
@@ -98,7 +93,7 @@ void CPackFetchDlg::PrependLogLine(LogPane pane, const std::string& line)
 bool CPackFetchDlg::AskYesNo(const std::string& caption, const std::string& text)
 {
     if (!isActiveWindow())
-        m_completionNotice.Send(QString::fromStdString(caption), QString::fromStdString(m_controller.SaveFolder()));
+        m_completionNotice.Send(QString::fromStdString(caption), QString::fromStdString(m_controller.SavePath()));
     QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(caption), QString::fromStdString(text),
                     QMessageBox::Yes | QMessageBox::No, this);
     // Plain yes and no: no icons, which some desktop styles put on these buttons.

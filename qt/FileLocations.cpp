@@ -1,12 +1,11 @@
 #include "FileLocations.h"
 
+#include <ProgramIdentity.h>
 #include <WritableFolder.h>
 
 #include <QStandardPaths>
 
 namespace {
-
-constexpr auto kSettingsFileName = "download_save.ini";
 
 std::string UserFolder(QStandardPaths::StandardLocation location)
 {

@@ -6,7 +6,7 @@
 // when the user has chosen none.
 struct FileLocations {
     std::string settingsFile;      // the full path of "download_save.ini"
-    std::string defaultSaveFolder;
+    std::string defaultSavePath;
 };
 
 // A copy the user may write beside (a build tree, a copy unpacked in the

@@ -6,7 +6,7 @@
 
 void SetProgramNames()
 {
-    QCoreApplication::setOrganizationName(QStringLiteral("VellmarkTechDownloader"));
+    QCoreApplication::setOrganizationName(QString::fromLatin1(kRegistryKey));
     QCoreApplication::setApplicationName(QString::fromLatin1(kApplicationName));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(kProgramVersion));
 }

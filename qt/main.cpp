@@ -48,7 +48,7 @@ int RunInTerminal(const CommandLine& options)
 {
     const FileLocations locations = ChooseFileLocations(ExecutableFolder());
     const SettingsFile settings(locations.settingsFile);
-    return RunHeadless(options, settings, locations.defaultSaveFolder, EmbeddedTorrentBytes());
+    return RunHeadless(options, settings, locations.defaultSavePath, EmbeddedTorrentBytes());
 }
 
 } // namespace

@@ -107,7 +107,10 @@ for program in packfetch.exe packfetch.com; do
   x86_64-w64-mingw32-strip -o "dist/windows/$program" "$work/program/win32/$program"
 done
 # With the publisher's key (PACKFETCH_SIGN_PKCS12) the programs are signed
-# before they are packed, and makensis signs the uninstaller and the installer.
+# before they are packed, and makensis signs the uninstaller and the installer;
+# each signature names the product.
+PACKFETCH_SIGN_DESCRIPTION=$(sed -n 's/^!define PRODUCT "\(.*\)"$/\1/p' "$work/program/product.nsh")
+export PACKFETCH_SIGN_DESCRIPTION
 scripts/sign-windows.sh dist/windows/packfetch.exe dist/windows/packfetch.com
 zip_file=$top/dist/packfetch-$version-win64.zip
 rm -f "$zip_file"
@@ -115,7 +118,7 @@ rm -f "$zip_file"
 installer=$top/dist/packfetch-$version-win64-setup.exe
 sign=
 [ -z "${PACKFETCH_SIGN_PKCS12:-}" ] || sign=-DSIGN="$top/scripts/sign-windows.sh"
-makensis -V2 -DVERSION="$version" -DPROGRAMS="$top/dist/windows" -DOUTFILE="$installer" \
+makensis -V2 -DPRODUCT_NSH="$work/program/product.nsh" -DPROGRAMS="$top/dist/windows" -DOUTFILE="$installer" \
   -DICON="$work/program/win32/packfetch.ico" $sign packaging/windows/installer.nsi
 [ -n "$sign" ] || scripts/sign-windows.sh "$installer"
 echo "built in dist/: windows/packfetch.exe, windows/packfetch.com, packfetch-$version-win64.zip and packfetch-$version-win64-setup.exe"

@@ -9,7 +9,10 @@
 #
 #   PACKFETCH_SIGN_PKCS12=KEY.p12 PACKFETCH_SIGN_PASSWORD=... \
 #   [PACKFETCH_SIGN_TIMESTAMP_URL=http://...] [PACKFETCH_SIGN_CAFILE=CHAIN.pem] \
-#   scripts/sign-windows.sh FILE...
+#   [PACKFETCH_SIGN_DESCRIPTION=NAME] scripts/sign-windows.sh FILE...
+#
+# NAME (the product's, which build-windows.sh gives) is what Windows shows as
+# the signed program's description.
 #
 # The password reaches osslsigncode through a file only this user may read,
 # never on a command line that other users can see. The signature is verified
@@ -27,7 +30,8 @@ chmod 700 "$secrets"
 printf '%s' "${PACKFETCH_SIGN_PASSWORD:-}" > "$secrets/password"
 cafile=${PACKFETCH_SIGN_CAFILE:-/etc/ssl/certs/ca-certificates.crt}
 for file in "$@"; do
-  set -- -pkcs12 "$PACKFETCH_SIGN_PKCS12" -readpass "$secrets/password" -h sha256 -n "Lumo_遊戲下載器"
+  set -- -pkcs12 "$PACKFETCH_SIGN_PKCS12" -readpass "$secrets/password" -h sha256
+  [ -z "${PACKFETCH_SIGN_DESCRIPTION:-}" ] || set -- "$@" -n "$PACKFETCH_SIGN_DESCRIPTION"
   [ -z "${PACKFETCH_SIGN_TIMESTAMP_URL:-}" ] || set -- "$@" -ts "$PACKFETCH_SIGN_TIMESTAMP_URL"
   osslsigncode sign "$@" -in "$file" -out "$secrets/signed" > "$secrets/log" 2>&1 \
     || { cat "$secrets/log" >&2; echo "sign-windows: could not sign $file" >&2; exit 1; }

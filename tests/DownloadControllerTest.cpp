@@ -71,8 +71,7 @@ public:
     void SetStartCaption(std::string_view caption) override { captions.emplace_back(caption); }
     void EnableFolderButton(bool enabled) override { folderButton.push_back(enabled); }
     void FocusPathBox() override { ++focusOnPathBox; }
-    void ShowFolder(const std::string& folder) override { pathBox = folder; }
-    std::string PathBoxText() override { return pathBox; }
+    void ShowSavePath(const std::string& savePath) override { pathBox = savePath; }
     std::optional<std::string> ChooseFolder(const std::string&) override
     {
         ++folderChoosers;
@@ -113,6 +112,23 @@ protected:
         m_controller->OnInitDialog(defaultFolder, std::nullopt);
     }
     DownloadController& Controller() { return *m_controller; }
+
+    // Takes the controller's run to `state` the way a run gets there.
+    void Reach(BtState state)
+    {
+        RunState& run = Controller().m_state;
+        if (state == bt_quit)
+            run.Quit();
+        if (state == bt_default || state == bt_quit)
+            return;
+        run.Begin();
+        if (state == bt_pause)
+            run.Pause();
+        else if (state == bt_finish)
+            run.Finished();
+        else if (state == bt_seeding)
+            run.Seeding();
+    }
 
     StoredSettings m_settings;
     RecordedAwake m_awake;
@@ -160,7 +176,8 @@ TEST_F(DownloadControllerTest, TheStartButtonPausesContinuesAndClosesWhenSeeding
     };
     for (const auto& c : cases) {
         m_window = ScriptedWindow();
-        Controller().m_state = c.before;
+        Open();
+        Reach(c.before);
         Controller().OnBnClickedStart();
         EXPECT_EQ(Controller().m_state, c.after) << c.before;
         EXPECT_EQ(m_window.captions, c.captions) << c.before;
@@ -172,12 +189,12 @@ TEST_F(DownloadControllerTest, TheStartButtonPausesContinuesAndClosesWhenSeeding
 TEST_F(DownloadControllerTest, TheFolderIsChosenOnlyBeforeTheStart)
 {
     Open();
-    Controller().m_state = bt_running;
+    Reach(bt_running);
     m_window.folderToChoose = "/games";
     Controller().OnBnClickedSaveFolder();
     EXPECT_EQ(m_window.folderChoosers, 0);
 
-    Controller().m_state = bt_default;
+    Open();
     m_window.folderToChoose = std::nullopt;
     Controller().OnBnClickedSaveFolder();
     EXPECT_EQ(m_window.pathBox, "/default/folder");
@@ -185,14 +202,14 @@ TEST_F(DownloadControllerTest, TheFolderIsChosenOnlyBeforeTheStart)
     m_window.folderToChoose = "/games";
     Controller().OnBnClickedSaveFolder();
     EXPECT_EQ(m_window.pathBox, "/games");
-    EXPECT_EQ(Controller().SaveFolder(), "/games");
+    EXPECT_EQ(Controller().SavePath(), "/games");
     EXPECT_EQ(m_window.folderChoosers, 2);
 }
 
 TEST_F(DownloadControllerTest, CloseTellsTheEngineAndEndsTheDialog)
 {
     Open();
-    Controller().m_state = bt_running;
+    Reach(bt_running);
     Controller().OnClose();
     EXPECT_EQ(Controller().m_state, bt_quit);
     EXPECT_EQ(m_window.dialogEnds, 1);
@@ -251,7 +268,8 @@ TEST_F(DownloadControllerTest, TheProgressBesideTheWindowFollowsTheDownload)
         {bt_seeding, {" 上傳:...", 100.0f}, Kind::None},
     };
     for (const auto& c : cases) {
-        Controller().m_state = c.state;
+        Open();
+        Reach(c.state);
         Controller().ShowStatus(c.report);
     }
     std::vector<Kind> expected;
@@ -264,7 +282,8 @@ TEST_F(DownloadControllerTest, TheProgressBesideTheWindowFollowsTheDownload)
     EXPECT_EQ(m_awake.holds, awake) << "the computer is kept awake only while the download runs";
 
     // The engine shows nothing while paused: the pause itself tells.
-    Controller().m_state = bt_running;
+    Open();
+    Reach(bt_running);
     Controller().ShowStatus({"進度:12.3% ...", 12.3f});
     Controller().OnBnClickedStart();
     EXPECT_EQ(m_window.progressKinds.back(), Kind::Paused);

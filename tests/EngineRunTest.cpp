@@ -176,13 +176,13 @@ TEST_F(EngineRun, PauseStopsAlertsAndStatusUntilContinued)
     int pausedPumps = 0;
     host.onPump = [&](ScriptedHost& self) {
         if (self.m_state == bt_running && pausedPumps == 0 && self.LastProgress() >= 10) {
-            self.m_state = bt_pause;
+            self.m_state.Pause();
             statusesAtPause = self.statuses.size();
             alertsAtPause = self.alertLog.size();
         } else if (self.m_state == bt_pause && ++pausedPumps == 40) {
             statusesWhilePaused = self.statuses.size() - statusesAtPause;
             alertsWhilePaused = self.alertLog.size() - alertsAtPause;
-            self.m_state = bt_running;
+            self.m_state.Continue();
         } else {
             QuitWhenSeeding(self);
         }
@@ -247,14 +247,14 @@ TEST_F(EngineRun, EarlyClosesKeepTheResumedProgress)
     }
     for (int close = 0; close < 6; ++close) {
         ScriptedHost host(SavePath());
-        host.onPump = [](ScriptedHost& self) { self.m_state = bt_quit; };
+        host.onPump = [](ScriptedHost& self) { self.m_state.Quit(); };
         DownloadEngine(host, swarm.TorrentBytes()).RunDownload();
     }
 
     ScriptedHost host(SavePath());
     host.onPump = [](ScriptedHost& self) {
         if (self.LastProgress() > 0)
-            self.m_state = bt_quit;
+            self.m_state.Quit();
     };
     DownloadEngine(host, swarm.TorrentBytes()).RunDownload();
     EXPECT_FALSE(host.AlertLogHas("now state:checking_files")) << host.Transcript();
@@ -277,7 +277,7 @@ TEST_F(EngineRun, DownloadSavesResumeDataPeriodically)
         lt::error_code ec;
         saved = lt::read_resume_data({content.data(), static_cast<int>(content.size())}, ec);
         if (!ec && saved.have_pieces.count() > 0)
-            self.m_state = bt_quit;
+            self.m_state.Quit();
     };
     DownloadEngine engine(host, swarm.TorrentBytes());
     engine.SetResumeSaveInterval(std::chrono::seconds(1));
@@ -331,9 +331,9 @@ TEST_P(StorageFaults, AreReportedAndContinuingAfterTheyAreMendedFinishes)
             progressAtError = self.LastProgress();
             EXPECT_TRUE(disk.Remount(64 << 20));
             fs::remove(filler);
-            self.m_state = bt_pause;
+            self.m_state.Pause();
         } else if (self.m_state == bt_pause && ++pausedPumps == 3) {
-            self.m_state = bt_running;
+            self.m_state.Continue();
         } else if (!errorStatus.empty() && status.starts_with("進度:")) {
             lowestProgressAfter = std::min(lowestProgressAfter, self.LastProgress());
         }
@@ -360,9 +360,9 @@ INSTANTIATE_TEST_SUITE_P(SaveFolder, StorageFaults,
 
 // Before the start the payload's volume must have room for what it still
 // needs: too little, and the download does not begin, the status line giving
-// both figures; a folder not yet made is measured on its parent's volume;
-// what is already on the disk (a whole payload, the written half of a sparse
-// one) needs no room again.
+// both figures, and a start once there is room downloads it; a folder not yet
+// made is measured on its parent's volume; what is already on the disk (a
+// whole payload, the written half of a sparse one) needs no room again.
 struct Room {
     const char* name;
     std::int64_t diskSize;
@@ -406,10 +406,17 @@ TEST_P(RoomOnTheDisk, IsNeededForWhatTheDownloadStillWrites)
     }
     EXPECT_EQ(host.m_state, bt_default);
     EXPECT_EQ(host.statuses.back().text, "存檔目錄的磁碟空間不足，無法開始下載：還需要 25.1MB，只有 16.7MB 可用");
-    EXPECT_EQ(engine.StartFailure(), host.statuses.back().text);
+    EXPECT_EQ(engine.Outcome().kind, RunOutcome::Kind::NotStarted);
+    EXPECT_EQ(engine.Outcome().text, host.statuses.back().text);
     EXPECT_TRUE(host.EngineLogHas("not enough room in " + folder + ": 25165824 bytes still to write, 16777216 free"))
         << host.Transcript();
     EXPECT_FALSE(fs::exists(folder + "/" + swarm.Name()));
+
+    ASSERT_TRUE(disk.Remount(28 << 20));
+    engine.RunDownload();
+    ASSERT_FALSE(host.timedOut) << host.Transcript();
+    EXPECT_EQ(engine.Outcome().kind, RunOutcome::Kind::Ended) << "a start once there is room is no failure";
+    EXPECT_TRUE(swarm.PayloadMatches(folder + "/" + swarm.Name())) << host.Transcript();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -435,7 +442,7 @@ TEST_F(EngineRun, StateFilesThatCannotBeWrittenAreLoggedWithTheReason)
         if (self.m_state == bt_running && self.LastProgress() >= 10) {
             for (const std::string& file : files)
                 fs::create_directories(File(file) + "/in the way");
-            self.m_state = bt_quit;
+            self.m_state.Quit();
         }
     };
     DownloadEngine(host, swarm.TorrentBytes()).RunDownload();
@@ -469,9 +476,9 @@ TEST_F(EngineRun, QuitWhilePausedSavesResumeData)
     int pausedPumps = 0;
     host.onPump = [&](ScriptedHost& self) {
         if (self.m_state == bt_running && self.LastProgress() >= 10)
-            self.m_state = bt_pause;
+            self.m_state.Pause();
         else if (self.m_state == bt_pause && ++pausedPumps == 10)
-            self.m_state = bt_quit;
+            self.m_state.Quit();
     };
 
     DownloadEngine(host, swarm.TorrentBytes()).RunDownload();
@@ -523,7 +530,7 @@ TEST_F(EngineRun, CloseDuringStartUpEndsTheRunBeforeItDownloads)
 {
     LocalSwarm swarm;
     ScriptedHost host(SavePath());
-    host.onPump = [](ScriptedHost& self) { self.m_state = bt_quit; };
+    host.onPump = [](ScriptedHost& self) { self.m_state.Quit(); };
 
     DownloadEngine(host, swarm.TorrentBytes()).RunDownload();
 
@@ -549,8 +556,8 @@ TEST_F(EngineRun, AnUnhandledErrorEndsTheRunAsAFailureThatKeepsThePieces)
     engine.RunDownload();
 
     ASSERT_FALSE(host.timedOut) << host.Transcript();
-    EXPECT_TRUE(engine.Failed());
-    EXPECT_EQ(engine.Failure(), "the disk went away");
+    EXPECT_EQ(engine.Outcome().kind, RunOutcome::Kind::Failed);
+    EXPECT_EQ(engine.Outcome().text, "the disk went away");
     EXPECT_EQ(host.m_state, bt_finish);
     const auto error = std::find(host.engineLog.begin(), host.engineLog.end(), "exception..................(545)");
     ASSERT_NE(error, host.engineLog.end()) << host.Transcript();
@@ -559,18 +566,23 @@ TEST_F(EngineRun, AnUnhandledErrorEndsTheRunAsAFailureThatKeepsThePieces)
     EXPECT_EQ(host.engineLog.back(), "closing session.................(540)");
     EXPECT_GT(ResumedPieces(File(swarm.Name() + ".resume")), 0);
     EXPECT_TRUE(fs::exists(File("download.ses_state")));
-
-    host.m_state = bt_default;
-    host.onPump = [](ScriptedHost& self) { self.m_state = bt_quit; };
-    engine.RunDownload();
-    EXPECT_FALSE(engine.Failed()) << "a later run that ends as asked is no failure";
 }
 
 TEST_F(EngineRun, DoesNothingUnlessIdle)
 {
-    for (const BtState state : {bt_init, bt_setting_ok, bt_running, bt_pause, bt_finish, bt_quit, bt_error, bt_seeding}) {
+    // Each state a run can be in besides bt_default, reached as a run reaches it.
+    const std::vector<std::function<void(RunState&)>> steps = {
+        [](RunState& run) { run.Begin(); },
+        [](RunState& run) { run.Begin(), run.Pause(); },
+        [](RunState& run) { run.Begin(), run.Finished(); },
+        [](RunState& run) { run.Begin(), run.Seeding(); },
+        [](RunState& run) { run.Quit(); },
+        [](RunState& run) { run.Ended(); },
+    };
+    for (const auto& step : steps) {
         ScriptedHost host(SavePath());
-        host.m_state = state;
+        step(host.m_state);
+        const BtState state = host.m_state;
         DownloadEngine(host, std::span<const char>()).RunDownload();
         EXPECT_EQ(host.m_state, state);
         EXPECT_EQ(host.pumps, 0);

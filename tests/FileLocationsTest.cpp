@@ -36,7 +36,7 @@ TEST_F(FileLocationsTest, AProgramFolderTheUserMayWriteToKeepsSettingsAndDownloa
     const std::string programFolder = program.Path().string() + "/";
     const FileLocations locations = ChooseFileLocations(programFolder);
     EXPECT_EQ(locations.settingsFile, programFolder + "download_save.ini");
-    EXPECT_EQ(locations.defaultSaveFolder, programFolder);
+    EXPECT_EQ(locations.defaultSavePath, programFolder);
 }
 
 // Root may write anywhere its permissions allow; a read-only mount stops even root.
@@ -46,12 +46,12 @@ TEST_F(FileLocationsTest, AnInstalledCopyUsesTheUsersConfigurationAndDownloadFol
     ASSERT_TRUE(program.Mounted() && program.Remount(1 << 20, true)) << "needs the right to mount (root)";
     const FileLocations locations = ChooseFileLocations(program.Path() + "/");
     EXPECT_EQ(locations.settingsFile, m_home / ".config/VellmarkTechDownloader/Lumo_Downloader/download_save.ini");
-    EXPECT_EQ(locations.defaultSaveFolder, m_home / "下載");
+    EXPECT_EQ(locations.defaultSavePath, m_home / "下載");
 
     // The configuration folder is made on the first write.
     const SettingsFile settings(locations.settingsFile);
     EXPECT_EQ(settings.WriteSavePath("/srv/games"), std::nullopt);
-    EXPECT_EQ(settings.ReadSavePath(locations.defaultSaveFolder), "/srv/games");
+    EXPECT_EQ(settings.ReadSavePath(locations.defaultSavePath), "/srv/games");
 }
 
 } // namespace

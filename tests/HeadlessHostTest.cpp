@@ -18,7 +18,8 @@ TEST(HeadlessHost, QuitsWhenDoneOnlyAfterTheCompletion)
     const SettingsFile settings("/nonexistent/download_save.ini");
 
     HeadlessHost seedingFirst(options, "/tmp", settings);
-    seedingFirst.m_state = bt_seeding;
+    seedingFirst.m_state.Begin();
+    seedingFirst.m_state.Seeding();
     seedingFirst.ShowSeedingControls();
     EXPECT_EQ(seedingFirst.m_state, bt_seeding) << "the completion is still to come";
     EXPECT_FALSE(seedingFirst.AskYesNo("下載完成", "檔案已經下載完成，是否要打開下載目錄？"));

@@ -37,16 +37,15 @@ protected:
     std::string SaveFile(const std::string& name) const { return m_saveDir / name; }
     SettingsFile Settings() const { return SettingsFile(ProgramFolder() + "download_save.ini"); }
 
-    CPackFetchDlg& Open(std::span<const char> torrent)
+    CPackFetchDlg& Open(std::span<const char> torrent, const std::optional<std::string>& chosenSavePath = std::nullopt)
     {
-        m_dialog = std::make_unique<CPackFetchDlg>(ChooseFileLocations(ProgramFolder()), torrent);
+        m_dialog = std::make_unique<CPackFetchDlg>(ChooseFileLocations(ProgramFolder()), chosenSavePath, torrent);
         return *m_dialog;
     }
 
     CPackFetchDlg& OpenSavingToTempFolder(std::span<const char> torrent)
     {
-        Open(torrent).SetSaveFolder(QString::fromStdString(m_saveDir.Path().string()));
-        return *m_dialog;
+        return Open(torrent, m_saveDir.Path().string());
     }
 
     template <typename Widget>

@@ -35,7 +35,7 @@ protected:
         host.onQuestion = [&](ScriptedHost&) { rightWhenComplete = swarm.PayloadMatches(File(swarm.Name())); };
         host.onPump = [&](ScriptedHost& self) {
             if (Seeding(self) && readyToClose())
-                self.m_state = bt_quit;
+                self.m_state.Quit();
         };
         DownloadEngine(host, swarm.TorrentBytes()).RunDownload();
         EXPECT_FALSE(host.timedOut) << host.Transcript();
@@ -231,9 +231,9 @@ TEST_F(ResumeTrust, ALostFlushIsNeverVouchedForAgain)
             if (errorStatus.empty() && status.starts_with("存檔錯誤：")) {
                 errorStatus = status;
                 EXPECT_TRUE(disk.Mend());
-                self.m_state = bt_pause;
+                self.m_state.Pause();
             } else if (self.m_state == bt_pause && ++pausedPumps == 3) {
-                self.m_state = bt_running;
+                self.m_state.Continue();
             }
             QuitWhenSeeding(self);
         };
@@ -319,7 +319,7 @@ TEST_F(ResumeTrust, AFailedResumeSaveDoesNotEndTheDownload)
     torrent.save_resume_data(lt::torrent_handle::only_if_modified);
 
     ScriptedHost host(SavePath());
-    host.m_state = bt_running;
+    host.m_state.Begin();
     DownloadEngine engine(host, swarm.TorrentBytes());
     bool refused = false;
     for (int wait = 0; wait < 60 && !refused; ++wait) {

@@ -78,7 +78,7 @@ TEST_F(SessionConfiguration, TrackerSeesOurPeerIdAndUserAgent)
     ScriptedHost host(dir / "download");
     host.onPump = [&](ScriptedHost& self) {
         if (announce.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
-            self.m_state = bt_quit;
+            self.m_state.Quit();
     };
     DownloadEngine(host, torrent).RunDownload();
     close(listener);

@@ -87,12 +87,12 @@ TEST_F(SettingsFileTest, OnlyAUsableStoredFolderIsChosen)
     };
     for (const auto& c : cases) {
         m_settings.WriteSavePath(c.stored);
-        const SettingsStore::SaveFolderChoice choice = m_settings.ChooseSaveFolder("/default/folder");
+        const SettingsStore::SavePathChoice choice = m_settings.ChooseSavePath("/default/folder");
         if (c.refusal.empty()) {
-            EXPECT_EQ(choice.folder, c.stored);
+            EXPECT_EQ(choice.savePath, c.stored);
             EXPECT_EQ(choice.refusal, "");
         } else {
-            EXPECT_EQ(choice.folder, "/default/folder") << c.stored;
+            EXPECT_EQ(choice.savePath, "/default/folder") << c.stored;
             EXPECT_EQ(choice.refusal, "the save folder \"" + c.stored + "\" of the settings file " + c.refusal
                                           + ": saving into /default/folder");
         }

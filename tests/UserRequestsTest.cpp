@@ -85,7 +85,7 @@ TEST_F(UserRequests, ADownloadLimitHoldsFromTheStartAndWhenChangedMidDownload)
         } else if (watch->Note(self.statuses.back())) {
             rates.push_back(watch->BytesPerSecond());
             if (rates.size() == 2) {
-                self.m_state = bt_quit;
+                self.m_state.Quit();
                 return;
             }
             engine.AskRateLimits({0, 500'000});
@@ -141,7 +141,7 @@ TEST_P(PayloadChecks, ACheckWhileSeedingFetchesWhatIsWrong)
             EXPECT_FALSE(engine.CanCheckPayload()) << "one check at a time";
             asked = true;
         } else if (asked && self.questions == (check.spoilt ? 2 : 1) && self.statuses.size() > statusesBeforeCheck + 1) {
-            self.m_state = bt_quit;
+            self.m_state.Quit();
         }
     };
     engine.RunDownload();

@@ -8,6 +8,7 @@
 
 #include <AppTexts.h>
 #include <ChineseLocale.h>
+#include <WindowColours.h>
 #include <QuitSignals.h>
 #include <WideText.h>
 
@@ -25,10 +26,10 @@ constexpr UINT kInactiveRepaintMs = 1000;
 // Posted once the dialog has scaled itself to a new monitor's dots per inch.
 constexpr UINT kDpiChangeDone = WM_APP + 1;
 
-constexpr COLORREF kBarBackground = RGB(73, 73, 73);
-constexpr COLORREF kBarGold = RGB(255, 215, 0);
-constexpr COLORREF kPathText = RGB(0, 0, 139);
-constexpr COLORREF kPathBackground = RGB(255, 255, 255);
+constexpr COLORREF Colour(const Rgb& rgb)
+{
+    return RGB(rgb.red, rgb.green, rgb.blue);
+}
 
 constexpr int kTemplatePoints = 9;
 // The picture's box in the template's dialog units.
@@ -51,10 +52,10 @@ HICON LoadProgramIcon(int size)
 
 } // namespace
 
-CPackFetchDlg::CPackFetchDlg(const SettingsStore& settings, std::string defaultSaveFolder,
-                             std::optional<std::string> chosenSaveFolder, std::span<const char> torrentBytes)
-    : m_defaultSaveFolder(std::move(defaultSaveFolder)),
-      m_chosenSaveFolder(std::move(chosenSaveFolder)),
+CPackFetchDlg::CPackFetchDlg(const SettingsStore& settings, std::string defaultSavePath,
+                             std::optional<std::string> chosenSavePath, std::span<const char> torrentBytes)
+    : m_defaultSavePath(std::move(defaultSavePath)),
+      m_chosenSavePath(std::move(chosenSavePath)),
       m_controller(*this, settings, m_awake, torrentBytes),
       m_hIcon(LoadProgramIcon(GetSystemMetrics(SM_CXICON))),
       m_hSmallIcon(LoadProgramIcon(GetSystemMetrics(SM_CXSMICON))),
@@ -181,13 +182,15 @@ BOOL CPackFetchDlg::OnInitDialog()
     // The log panes keep their newest lines (PrependLogLine): no limit below the system's.
     SendMessageW(m_editEngineLog, EM_SETLIMITTEXT, 0, 0);
     SendMessageW(m_editAlertLog, EM_SETLIMITTEXT, 0, 0);
-    m_controller.OnInitDialog(m_defaultSaveFolder, m_chosenSaveFolder);
+    SetStartCaption(kStartButton);
+    SetWindowTextW(m_btnSaveFolder, Widen(kSaveFolderButton).c_str());
+    m_controller.OnInitDialog(m_defaultSavePath, m_chosenSavePath);
 
     m_progress.SetRange(0, 100);
-    m_progress.SetBgColor(kBarBackground);
-    m_progress.SetBarColor(kBarGold);
-    m_progress.SetBarTextColor(kBarBackground);
-    m_progress.SetBgTextColor(kBarGold);
+    m_progress.SetBgColor(Colour(kBarBackground));
+    m_progress.SetBarColor(Colour(kBarGold));
+    m_progress.SetBarTextColor(Colour(kBarBackground));
+    m_progress.SetBgTextColor(Colour(kBarGold));
 
     wchar_t title[64] = {};
     LoadStringW(GetModuleHandleW(nullptr), IDS_TITLE, title, 64);
@@ -304,8 +307,8 @@ INT_PTR CPackFetchDlg::OnCtlColor(HDC dc, HWND control)
 {
     if (control != m_editSavePath)
         return FALSE;
-    SetTextColor(dc, kPathText);
-    SetBkColor(dc, kPathBackground);
+    SetTextColor(dc, Colour(kPathText));
+    SetBkColor(dc, Colour(kPathBackground));
     return reinterpret_cast<INT_PTR>(GetStockObject(WHITE_BRUSH));
 }
 

@@ -22,10 +22,10 @@
 // controller asks and hands it the user's commands.
 class CPackFetchDlg final : public DownloadWindow {
 public:
-    // The save folder shown first is `chosenSaveFolder` when given, else the
-    // remembered one, else `defaultSaveFolder`.
-    CPackFetchDlg(const SettingsStore& settings, std::string defaultSaveFolder,
-                  std::optional<std::string> chosenSaveFolder, std::span<const char> torrentBytes);
+    // The save folder shown first is `chosenSavePath` when given, else the
+    // remembered one, else `defaultSavePath`.
+    CPackFetchDlg(const SettingsStore& settings, std::string defaultSavePath,
+                  std::optional<std::string> chosenSavePath, std::span<const char> torrentBytes);
     ~CPackFetchDlg() override;
     CPackFetchDlg(const CPackFetchDlg&) = delete;
     CPackFetchDlg& operator=(const CPackFetchDlg&) = delete;
@@ -38,8 +38,7 @@ public:
     void SetStartCaption(std::string_view caption) override;
     void EnableFolderButton(bool enabled) override;
     void FocusPathBox() override;
-    void ShowFolder(const std::string& folder) override;
-    std::string PathBoxText() override;
+    void ShowSavePath(const std::string& savePath) override;
     std::optional<std::string> ChooseFolder(const std::string& current) override;
     void ShowStatusLine(const StatusReport& report, ProgressKind kind) override;
     void PrependLogLine(LogPane pane, const std::string& line) override;
@@ -70,8 +69,8 @@ private:
     // navigation; false when none was waiting.
     bool DispatchOne();
 
-    const std::string m_defaultSaveFolder;
-    const std::optional<std::string> m_chosenSaveFolder;
+    const std::string m_defaultSavePath;
+    const std::optional<std::string> m_chosenSavePath;
     ExecutionStateAwake m_awake;
     DownloadController m_controller;
     HWND m_hWnd = nullptr;

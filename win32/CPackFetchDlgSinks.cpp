@@ -42,16 +42,9 @@ void CPackFetchDlg::FocusPathBox()
     SetFocus(m_editSavePath);
 }
 
-void CPackFetchDlg::ShowFolder(const std::string& folder)
+void CPackFetchDlg::ShowSavePath(const std::string& savePath)
 {
-    SetWindowTextW(m_editSavePath, Widen(folder).c_str());
-}
-
-std::string CPackFetchDlg::PathBoxText()
-{
-    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(m_editSavePath)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(GetWindowTextW(m_editSavePath, text.data(), static_cast<int>(text.size()))));
-    return Narrow(text);
+    SetWindowTextW(m_editSavePath, Widen(savePath).c_str());
 }
 
 // The shell's folder chooser; it opens at the desktop, whatever `current` is.

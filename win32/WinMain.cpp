@@ -8,6 +8,7 @@
 #include <EmbeddedTorrent.h>
 #include <ExecutableFolder.h>
 #include <Headless.h>
+#include <ProgramIdentity.h>
 #include <QuitSignals.h>
 #include <WideText.h>
 
@@ -21,8 +22,6 @@
 #include <vector>
 
 namespace {
-
-constexpr char kSettingsFileName[] = "download_save.ini";
 
 std::vector<std::string> Arguments()
 {

@@ -3,7 +3,10 @@
 ; settings file beside itself and saves there until told otherwise, so it is
 ; installed into the user's own programs folder, which the user may write.
 ;
-; makensis -DVERSION=x.y.z.w -DPROGRAMS=DIR -DOUTFILE=FILE [-DSIGN=SIGNER] installer.nsi
+; makensis -DPRODUCT_NSH=product.nsh -DPROGRAMS=DIR -DOUTFILE=FILE [-DSIGN=SIGNER] installer.nsi
+;
+; product.nsh (CMake makes it from product.nsh.in) names the product, its
+; maker, its version and its settings file.
 ;
 ; With SIGN (scripts/sign-windows.sh) the uninstaller is signed before it is
 ; packed, and the installer once it is made.
@@ -12,7 +15,7 @@ Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
 
-!define PRODUCT "Lumo_遊戲下載器"
+!include "${PRODUCT_NSH}"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\PackFetch"
 
 !ifdef SIGN
@@ -27,10 +30,10 @@ InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
 
 VIProductVersion "${VERSION}"
 VIAddVersionKey /LANG=1028 "ProductName" "${PRODUCT}"
-VIAddVersionKey /LANG=1028 "CompanyName" "VellmarkTech"
+VIAddVersionKey /LANG=1028 "CompanyName" "${COMPANY}"
 VIAddVersionKey /LANG=1028 "FileDescription" "${PRODUCT}"
 VIAddVersionKey /LANG=1028 "FileVersion" "${VERSION}"
-VIAddVersionKey /LANG=1028 "LegalCopyright" "VellmarkTech"
+VIAddVersionKey /LANG=1028 "LegalCopyright" "${COMPANY}"
 
 !include "MUI2.nsh"
 !define MUI_ICON "${ICON}"
@@ -51,7 +54,7 @@ Section
   CreateShortcut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\packfetch.exe"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "VellmarkTech"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "${COMPANY}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\packfetch.exe"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
@@ -64,7 +67,7 @@ SectionEnd
 Section "Uninstall"
   Delete "$INSTDIR\packfetch.exe"
   Delete "$INSTDIR\packfetch.com"
-  Delete "$INSTDIR\download_save.ini"
+  Delete "$INSTDIR\${SETTINGS_FILE}"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
   Delete "$SMPROGRAMS\${PRODUCT}.lnk"

@@ -31,7 +31,7 @@ protected:
     static void QuitWhenSeeding(ScriptedHost& host)
     {
         if (Seeding(host))
-            host.m_state = bt_quit;
+            host.m_state.Quit();
     }
 
     // Runs the download in `host` until `percent` is reached, then closes;
@@ -42,7 +42,7 @@ protected:
         host.onPump = [&](ScriptedHost& self) {
             if (self.m_state == bt_running && self.LastProgress() >= percent) {
                 progressAtQuit = self.LastProgress();
-                self.m_state = bt_quit;
+                self.m_state.Quit();
             }
         };
         DownloadEngine(host, swarm.TorrentBytes()).RunDownload();
@@ -65,7 +65,7 @@ protected:
                 command.insert(command.end(), {"--leech", "--connect", us + ":6881-6891"});
                 m_leecher = std::make_unique<Process>(command, m_leecherDir / "leecher.log");
             } else if (!m_leecher->Running()) {
-                self.m_state = bt_quit;
+                self.m_state.Quit();
             }
         };
     }

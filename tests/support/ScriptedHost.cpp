@@ -37,7 +37,7 @@ void ScriptedHost::PumpMessage()
     NoteState();
     if (std::chrono::steady_clock::now() > m_deadline) {
         timedOut = true;
-        m_state = bt_quit;
+        m_state.Quit();
     } else if (onPump) {
         onPump(*this);
     }

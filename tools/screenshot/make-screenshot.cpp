@@ -7,6 +7,7 @@
 #include <CPackFetchDlg.h>
 #include <CTextProgressCtrl.h>
 #include <EmbeddedTorrent.h>
+#include <ProgramIdentity.h>
 
 #include <QApplication>
 #include <QMetaObject>
@@ -37,15 +38,15 @@ int main(int argc, char** argv)
     // A settings file of its own, so none of a real run is touched.
     const QTemporaryDir settingsFolder;
     const std::string saveFolder = argv[1];
-    CPackFetchDlg dialog({settingsFolder.filePath(QStringLiteral("download_save.ini")).toStdString(), saveFolder},
-                         EmbeddedTorrentBytes());
+    CPackFetchDlg dialog({settingsFolder.filePath(QLatin1String(kSettingsFileName)).toStdString(), saveFolder},
+                         std::nullopt, EmbeddedTorrentBytes());
 
     const auto* bar = dialog.findChild<CTextProgressCtrl*>(QStringLiteral("m_progress"));
     const auto deadline = std::chrono::steady_clock::now() + kTimeout;
     bool saved = false;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        const bool downloading = dialog.m_state == bt_running && dialog.windowTitle().startsWith(QStringLiteral("進度:"));
+        const bool downloading = dialog.Controller().m_state == bt_running && dialog.windowTitle().startsWith(QStringLiteral("進度:"));
         if (downloading && bar->Pos() >= percent) {
             saved = dialog.grab().save(output, "PNG");
         } else if (std::chrono::steady_clock::now() > deadline) {
