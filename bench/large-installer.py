@@ -196,8 +196,10 @@ class Kind:
         resume = folder / (FOLDER + ".resume")
         return resume.stat().st_size if resume.exists() else 0
 
-    def note_peak(self, kib):
+    def note_peak(self, kib, run):
+        """The peak resident size of one RUN, and of all."""
         self.results["peak MiB"] = max(self.results.get("peak MiB", 0), kib / 1024)
+        self.results.setdefault("peak MiB by run", {})[run] = round(kib / 1024)
 
     def full_check(self, folder, size):
         """A full check of the complete payload in FOLDER, its resume file gone, from cold caches."""
@@ -207,7 +209,7 @@ class Kind:
         checking = check.wait_for_line("now state:checking_files")
         self.results["full check s"] = check.wait_for_line("now state:seeding") - checking
         self.results["full check MB/s"] = size / 1e6 / self.results["full check s"]
-        self.note_peak(check.stop())
+        self.note_peak(check.stop(), "full check")
 
     def run_check(self, size):
         """The full check alone, of a payload downloaded once before (or now)."""
@@ -237,18 +239,18 @@ class Kind:
             began = first.wait_for_line("now state:downloading")
             first.wait_for(lambda: first.percent >= 30, "30 %")
             r["download MB/s"] = 0.30 * size / 1e6 / (time.monotonic() - first.started - began)
-            self.note_peak(first.stop())
+            self.note_peak(first.stop(), "download to 30 %")
             r["resume at 30 % kB"] = self.resume_size(folder) / 1000
             again = Run(self.program, folder)
             r["clean restart at 30 % s"] = again.downloading_again()
             r["clean restart checked"] = again.when("now state:checking_files") is not None
             time.sleep(3)  # the completion's resume save
-            self.note_peak(again.stop())
+            self.note_peak(again.stop(), "restart to complete")
             r["resume complete kB"] = self.resume_size(folder) / 1000
             r["payload right"] = file_digests(folder / FOLDER, digests) == digests
             complete = Run(self.program, folder)
             r["restart complete s"] = complete.wait_for_line("now state:seeding")
-            self.note_peak(complete.stop())
+            self.note_peak(complete.stop(), "restart complete")
 
             self.full_check(folder, size)
 
@@ -258,14 +260,14 @@ class Kind:
                 crashed = Run(self.program, folder)
                 crashed.wait_for(lambda: crashed.percent >= percent and self.resume_size(folder) > 0,
                                  f"{percent} % and a resume file")
-                self.note_peak(crashed.stop(signal.SIGKILL))
+                self.note_peak(crashed.stop(signal.SIGKILL), f"download to {percent} %, killed")
                 restart = Run(self.program, folder)
                 r[f"restart after crash at {percent} % s"] = restart.downloading_again()
                 r[f"crash at {percent} %: checked in full"] = restart.when("now state:checking_files") is not None
                 restart.wait_for_line("now state:seeding")
                 r[f"crash at {percent} %: right when complete"] = \
                     file_digests(folder / FOLDER, digests) == digests
-                self.note_peak(restart.stop())
+                self.note_peak(restart.stop(), f"restart after the crash at {percent} %")
                 run("rm", "-rf", str(folder))
         finally:
             run(str(REPO / "scripts/swarm.sh"), "stop", str(swarm))

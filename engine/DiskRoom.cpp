@@ -1,5 +1,7 @@
 #include "DiskRoom.h"
 
+#include "Formatters.h"
+
 #include <DiskSpace.h>
 
 #include <algorithm>
@@ -23,4 +25,15 @@ std::optional<DiskRoom> MeasureRoom(const lt::file_storage& files, const std::st
             room.needed += std::max<std::int64_t>(
                 0, files.file_size(index) - AllocatedBytes(files.file_path(index, savePath)));
     return room;
+}
+
+std::optional<std::string> ShortOfRoom(EngineHost& host, const lt::file_storage& files, const std::string& savePath,
+                                       std::string_view pattern)
+{
+    const std::optional<DiskRoom> room = MeasureRoom(files, savePath);
+    if (!room || room->Enough())
+        return std::nullopt;
+    host.AppendEngineLogA("not enough room in " + savePath + ": " + std::to_string(room->needed)
+                          + " bytes still to write, " + std::to_string(room->free) + " free");
+    return FillIn(pattern, {FormatSize(static_cast<float>(room->needed)), FormatSize(static_cast<float>(room->free))});
 }

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "EngineHost.h"
+
 #include <libtorrent/file_storage.hpp>
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 // What the payload still needs of the volume it is saved on, against what
 // that volume has free: the bytes of each of its files not yet on the disk. A
@@ -21,3 +24,9 @@ struct DiskRoom {
 // Nothing when the volume's free space cannot be told: the download then
 // starts, and a full disk is a storage error as before.
 std::optional<DiskRoom> MeasureRoom(const lt::file_storage& files, const std::string& savePath);
+
+// The status line when the volume of `savePath` has too little room for what
+// the payload still needs (`pattern` says what cannot be done, and takes the
+// two figures); the engine log has the folder and the figures.
+std::optional<std::string> ShortOfRoom(EngineHost& host, const lt::file_storage& files, const std::string& savePath,
+                                       std::string_view pattern);

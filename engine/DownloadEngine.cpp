@@ -1,20 +1,26 @@
 #include "DownloadEngine.h"
 
+#include "AlertLog.h"
 #include "AlertQueue.h"
+#include "DiskRoom.h"
 #include "EngineTexts.h"
 #include "Formatters.h"
 #include "SessionConfiguration.h"
 #include "StatusLine.h"
+#include "TorrentAddition.h"
+#include "TorrentSource.h"
 #include <ErrorText.h>
 #include <FolderLock.h>
 #include <QuitSignals.h>
 #include <WholeFile.h>
 
+#include <libtorrent/alert_types.hpp>
 #include <libtorrent/session.hpp>
 #include <libtorrent/session_params.hpp>
 
 #include <chrono>
 #include <utility>
+#include <variant>
 
 namespace {
 
@@ -42,15 +48,8 @@ void DownloadEngine::RunDownload()
     if (m_host.m_state != bt_default)
         return;
     m_outcome = {};
-    m_piecesAccepted.reset();
-    m_resumeRequests = {};
-    m_claimsCheck.reset();
-    m_completionHeld = false;
-    m_recheckAsked = false;
     m_payloadCheckAsked = false;
-    m_checkOfComplete = false;
     m_torrentState.reset();
-    m_resumeSaveFailed = false;
     m_host.ShowStatus({std::string(kStartingStatus), 0.0f});
     m_host.PumpMessage();
 
@@ -81,12 +80,16 @@ void DownloadEngine::RunDownload()
         // An alert ends the loop's rest, so that it is handled at once: the
         // torrent's start after its resume data is checked shows 0.1 s sooner.
         AlertQueue alerts(session, [this] { m_host.Wake(); });
-        m_lastResumeSave = std::chrono::steady_clock::now();
-        const std::optional<lt::torrent_handle> handle = AddEmbeddedTorrent(session, save_path_str);
-        if (!handle)
+        auto addition = AddEmbeddedTorrent(m_host, session, save_path_str, m_torrentBytes, m_resume);
+        if (std::string* refusal = std::get_if<std::string>(&addition)) {
+            FailStart(std::move(*refusal));
             return;
+        }
+        AddedTorrent& added = std::get<AddedTorrent>(addition);
         started = true;
-        const ActiveRun run{session, *handle, alerts, SessionStatePath};
+        m_totalSize = added.totalSize;
+        m_checks.StartRun(std::move(added.claimsCheck));
+        const ActiveRun run{session, added.handle, alerts, SessionStatePath};
         m_run = &run;
         const ClearedOnExit<const ActiveRun> runEnds{m_run};
         // A close that arrived while starting up is kept, so that it ends the run.
@@ -94,7 +97,7 @@ void DownloadEngine::RunDownload()
 
         // An error in the loop still leaves through the way out, as a close
         // does, so that the pieces and the session state are kept.
-        if (!Guarded([&] { PollLoop(session, *handle, alerts); }))
+        if (!Guarded([&] { PollLoop(session, run.handle, alerts); }))
             m_host.m_state.Quit();
         ShutDownEngine(run, kResumeDataWait);
     });
@@ -116,71 +119,18 @@ bool DownloadEngine::SaveBeforeProcessEnd(std::chrono::milliseconds wait)
 void DownloadEngine::ShutDownEngine(const ActiveRun& run, std::chrono::milliseconds resumeDataWait)
 {
     run.session.pause();
-    // Claimed pieces not yet checked stay unvouched for: the next start checks them.
-    m_claimsCheck.reset();
+    m_checks.EndRun();
     if (m_host.m_state == bt_quit)
-        SaveResumeData(run.handle, run.alerts, resumeDataWait);
-    FinishResumeWrite();
+        m_resume.SaveOnTheWayOut(run.handle, run.alerts, resumeDataWait);
+    m_resume.Finish();
 
     m_host.AppendEngineLogA("saving session state.................(530)");
-    SaveStateFile(run.sessionStatePath,
-                  lt::write_session_params_buf(run.session.session_state(), lt::save_state_flags_t::all()));
+    m_resume.SaveSessionState(run.sessionStatePath, lt::write_session_params_buf(run.session.session_state(),
+                                                                                 lt::save_state_flags_t::all()));
     // The system may end the process from here on (the console closed, the
     // session ending): closing the session can take seconds.
     NoteSavedForQuit();
     m_host.AppendEngineLogA("closing session.................(540)");
-}
-
-void DownloadEngine::AskRateLimits(const RateLimits& limits)
-{
-    m_rateLimits = limits;
-    m_rateLimitsAsked = m_run != nullptr;
-}
-
-RateLimits DownloadEngine::LimitsInForce() const
-{
-    return m_rateLimits ? Applicable(*m_rateLimits) : m_restoredLimits;
-}
-
-bool DownloadEngine::CanCheckPayload() const
-{
-    using State = lt::torrent_status::state_t;
-    const BtState state = m_host.m_state;
-    return m_run != nullptr && (state == bt_running || state == bt_finish || state == bt_seeding)
-        && !m_payloadCheckAsked && !m_recheckAsked && m_torrentState && *m_torrentState != State::checking_files
-        && *m_torrentState != State::checking_resume_data;
-}
-
-void DownloadEngine::AskPayloadCheck()
-{
-    m_payloadCheckAsked = CanCheckPayload();
-}
-
-// What the user asked for from the menu since the last pass.
-void DownloadEngine::TakeUserRequests(lt::session& session, const lt::torrent_handle& handle)
-{
-    if (std::exchange(m_rateLimitsAsked, false)) {
-        const RateLimits limits = LimitsInForce();
-        ApplyRateLimits(session, limits);
-        m_host.AppendEngineLogA("speed limits: upload " + std::to_string(limits.upload) + ", download "
-                                + std::to_string(limits.download) + " bytes per second (0: none)");
-    }
-    if (std::exchange(m_payloadCheckAsked, false) && m_host.m_state != bt_pause)
-        CheckPayload(handle);
-}
-
-void DownloadEngine::CheckPayload(const lt::torrent_handle& handle)
-{
-    const lt::torrent_status status = handle.status(lt::status_flags_t{});
-    m_host.AppendEngineLogA("checking the payload in full, as the user asked");
-    m_checkOfComplete = status.is_finished;
-    // The check in full covers what a check of claimed pieces would.
-    m_claimsCheck.reset();
-    m_completionHeld = false;
-    m_vouching.Verified();
-    m_piecesAccepted.reset();
-    m_recheckAsked = true;
-    handle.force_recheck();
 }
 
 bool DownloadEngine::Guarded(const std::function<void()>& phase)
@@ -226,12 +176,12 @@ void DownloadEngine::PollLoop(lt::session& session, const lt::torrent_handle& ha
             session.resume();
         }
         if (m_host.m_state == bt_running)
-            SaveResumeDataWhenDue(handle);
+            m_resume.SaveWhenDue(handle);
 
         TakeAlerts(handle, alerts);
-        if (m_claimsCheck && m_claimsCheck->Done())
-            SettleClaims(handle);
-        CollectResumeWrite();
+        SettleClaims(handle);
+        m_resume.Collect();
+        StopWritingWhenPayloadLost(handle);
         if (m_host.m_state == bt_quit)
             break;
         // Alerts may end a rest early; the status line still changes at most
@@ -256,11 +206,48 @@ void DownloadEngine::TakeAlerts(const lt::torrent_handle& handle, AlertQueue& al
     }
 }
 
+void DownloadEngine::HandleAlert(const lt::alert* alert)
+{
+    if (const auto* finished = lt::alert_cast<lt::torrent_finished_alert>(alert)) {
+        if (m_checks.CompletesNow())
+            CompleteDownload(finished->handle);
+    } else if (const auto* checked = lt::alert_cast<lt::torrent_checked_alert>(alert)) {
+        CheckDone(checked->handle);
+    } else if (const auto* resume = lt::alert_cast<lt::save_resume_data_alert>(alert)) {
+        m_resume.OnResumeData(*resume);
+    } else if (const auto* flushed = lt::alert_cast<lt::cache_flushed_alert>(alert)) {
+        m_resume.OnFlushed(flushed->handle);
+    } else if (const auto* failed = lt::alert_cast<lt::save_resume_data_failed_alert>(alert)) {
+        m_resume.OnResumeFailed(*failed);
+    } else if (const auto* changed = lt::alert_cast<lt::state_changed_alert>(alert)) {
+        if (changed->prev_state == lt::torrent_status::checking_files)
+            CheckEnded(changed->state == lt::torrent_status::downloading);
+    }
+    if (std::string line = AlertLogLine(alert); !line.empty())
+        m_host.AppendLogA(std::move(line));
+    if (std::string trouble = TroubleLine(alert, m_lastFileError); !trouble.empty())
+        m_host.AppendEngineLogA(std::move(trouble));
+}
+
+// The download is complete: fewer connections, a resume save, the completion
+// status and the question whether to open the download folder.
+void DownloadEngine::CompleteDownload(const lt::torrent_handle& handle)
+{
+    handle.set_max_connections(TorrentConnectionLimit / 2);
+    m_resume.Request(handle);
+    m_host.ShowStatus({FillIn(kCompletedStatus, {download_filename}), 100.0f});
+    if (m_host.AskYesNo(std::string(kCompletionCaption), std::string(kCompletionQuestion)))
+        m_host.OpenFolder(m_host.SavePathText());
+    m_host.DeleteSettingsFile();
+    // A close while the question was open is kept, so that it ends the run.
+    m_host.m_state.Finished();
+}
+
 // A torrent whose claimed pieces are still being checked is not yet finished
 // for the user, whatever libtorrent says.
 bool DownloadEngine::FollowTorrentState(const lt::torrent_handle& handle)
 {
-    if (ClaimsUnchecked())
+    if (m_checks.ClaimsUnchecked())
         return false;
     const auto state = handle.status(lt::status_flags_t{}).state;
     if (state == lt::torrent_status::finished) {
@@ -276,30 +263,62 @@ bool DownloadEngine::FollowTorrentState(const lt::torrent_handle& handle)
 }
 
 // Every claimed piece matched: the payload is vouched for again, and a
-// completion held for the check comes now. A piece that did not match is
-// not the only one that may be wrong: libtorrent checks the whole payload
-// and fetches again what is missing.
+// completion held for the check comes now. A piece that did not makes
+// libtorrent check every piece.
 void DownloadEngine::SettleClaims(const lt::torrent_handle& handle)
 {
-    const std::vector<lt::piece_index_t> failed = m_claimsCheck->Failed();
-    const int claimed = m_claimsCheck->Claimed();
-    m_claimsCheck.reset();
-    m_vouching.Verified();
-    if (failed.empty()) {
-        m_host.AppendEngineLogA("the " + std::to_string(claimed) + " pieces the resume file claimed are whole");
-        if (std::exchange(m_completionHeld, false)) {
-            CompleteDownload(handle);
-            if (m_host.m_state != bt_quit)
-                FollowTorrentState(handle);
-        }
+    const std::optional<PayloadChecks::Claims> claims = m_checks.SettleClaims(handle);
+    if (!claims)
         return;
+    m_resume.Verified();
+    if (*claims == PayloadChecks::Claims::Corrupt) {
+        m_resume.CheckInFullBegins();
+    } else if (*claims == PayloadChecks::Claims::WholeAtLast) {
+        CompleteDownload(handle);
+        if (m_host.m_state != bt_quit)
+            FollowTorrentState(handle);
     }
-    m_host.AppendEngineLogA("corrupt data in " + std::to_string(failed.size()) + " of the " + std::to_string(claimed)
-                            + " pieces the resume file claimed: checking the payload in full");
-    m_completionHeld = false;
-    m_piecesAccepted.reset();
-    m_recheckAsked = true;
-    handle.force_recheck();
+}
+
+void DownloadEngine::CheckInFull(const lt::torrent_handle& handle, bool asked)
+{
+    m_checks.CheckInFull(handle, asked);
+    m_resume.Verified();
+    m_resume.CheckInFullBegins();
+}
+
+// The torrent has checked what it was given, or every piece.
+void DownloadEngine::CheckDone(const lt::torrent_handle& handle)
+{
+    if (m_checks.TakeCheckInFullEnd()) {
+        // The check dropped every peer, and libtorrent waits a minute before
+        // it tries one again: the tracker's answer brings them back at once.
+        lt::torrent_handle torrent = handle; // clear_peers is not const
+        torrent.clear_peers();
+        torrent.force_reannounce(0, -1, lt::torrent_handle::ignore_min_interval);
+    }
+    m_resume.OnChecked(handle);
+}
+
+// A check has ended, with pieces `missing` or not. A complete payload that
+// lacks some downloads them as a download does, to be complete again.
+void DownloadEngine::CheckEnded(bool missing)
+{
+    if (!missing)
+        return;
+    m_checks.MissingFound();
+    if (m_host.m_state == bt_seeding || m_host.m_state == bt_finish) {
+        m_host.m_state.DownloadAgain();
+        m_host.ShowDownloadControls();
+    }
+}
+
+void DownloadEngine::StopWritingWhenPayloadLost(const lt::torrent_handle& handle)
+{
+    if (std::optional<std::string> lost = m_resume.TakePayloadLoss()) {
+        m_lastFileError = std::move(*lost);
+        handle.set_flags(lt::torrent_flags::upload_mode);
+    }
 }
 
 bool DownloadEngine::UpdateStatus(const lt::torrent_handle& handle)
@@ -316,9 +335,59 @@ bool DownloadEngine::UpdateStatus(const lt::torrent_handle& handle)
     // Finished for libtorrent but not yet for the user: the check of the
     // claimed pieces is what is left.
     const bool done = status.state == lt::torrent_status::finished || status.state == lt::torrent_status::seeding;
-    if (ClaimsUnchecked() && done)
-        m_host.ShowStatus(CheckingStatus(m_claimsCheck->Percent()));
+    if (m_checks.ClaimsUnchecked() && done)
+        m_host.ShowStatus(CheckingStatus(m_checks.ClaimsPercent()));
     else
         m_host.ShowStatus(ComposeStatus(status, m_totalSize, m_lastFileError));
     return true;
+}
+
+bool DownloadEngine::RoomToContinue()
+{
+    if (m_run == nullptr)
+        return true;
+    const lt::torrent_status status = m_run->handle.status(lt::torrent_handle::query_save_path);
+    const std::optional<std::string> shortOfRoom =
+        ShortOfRoom(m_host, m_run->handle.torrent_file()->files(), status.save_path, kNoRoomToContinueStatus);
+    if (shortOfRoom)
+        m_host.ShowStatus({*shortOfRoom, WholePercent(status.progress_ppm)});
+    return !shortOfRoom;
+}
+
+void DownloadEngine::AskRateLimits(const RateLimits& limits)
+{
+    m_rateLimits = limits;
+    m_rateLimitsAsked = m_run != nullptr;
+}
+
+RateLimits DownloadEngine::LimitsInForce() const
+{
+    return m_rateLimits ? Applicable(*m_rateLimits) : m_restoredLimits;
+}
+
+bool DownloadEngine::CanCheckPayload() const
+{
+    using State = lt::torrent_status::state_t;
+    const BtState state = m_host.m_state;
+    return m_run != nullptr && (state == bt_running || state == bt_finish || state == bt_seeding)
+        && !m_payloadCheckAsked && !m_checks.CheckInFullUnderway() && m_torrentState
+        && *m_torrentState != State::checking_files && *m_torrentState != State::checking_resume_data;
+}
+
+void DownloadEngine::AskPayloadCheck()
+{
+    m_payloadCheckAsked = CanCheckPayload();
+}
+
+// What the user asked for from the menu since the last pass.
+void DownloadEngine::TakeUserRequests(lt::session& session, const lt::torrent_handle& handle)
+{
+    if (std::exchange(m_rateLimitsAsked, false)) {
+        const RateLimits limits = LimitsInForce();
+        ApplyRateLimits(session, limits);
+        m_host.AppendEngineLogA("speed limits: upload " + std::to_string(limits.upload) + ", download "
+                                + std::to_string(limits.download) + " bytes per second (0: none)");
+    }
+    if (std::exchange(m_payloadCheckAsked, false) && m_host.m_state != bt_pause)
+        CheckInFull(handle, true);
 }

@@ -1,6 +1,6 @@
 #include "support/TempDir.h"
 
-#include <DownloadEngine.h>
+#include <AlertLog.h>
 #include <TorrentSource.h>
 
 #include <gtest/gtest.h>

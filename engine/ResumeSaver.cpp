@@ -1,15 +1,4 @@
-// Writing the state files: the resume file and the session state file (they
-// are read back by the torrent's addition, through StoredState). The resume
-// data is asked for while the torrent downloads (about once a minute, when it
-// changed), at completion and on the way out. libtorrent answers a request
-// with the resume data, then, once every write queued before it is done, with
-// the flush of the payload's files. The resume writer then makes the payload
-// reach the disk and only after it writes the resume file, with the payload's
-// stamp: the file never claims pieces a power cut has lost. The stamp moves
-// only with libtorrent's own writes, so a change another program makes while
-// the torrent seeds is found at the next start. Resume data with fewer pieces
-// than the torrent had checked is never written.
-#include "DownloadEngine.h"
+#include "ResumeSaver.h"
 
 #include "AlertQueue.h"
 #include "StoredState.h"
@@ -18,11 +7,7 @@
 #include <ErrorText.h>
 #include <WholeFile.h>
 
-#include <libtorrent/alert_types.hpp>
-
-#include <chrono>
-#include <string>
-#include <utility>
+#include <algorithm>
 
 namespace {
 
@@ -45,63 +30,79 @@ bool IsFlushOf(const lt::alert* alert, const lt::torrent_handle& handle)
 
 } // namespace
 
-void DownloadEngine::SaveResumeDataWhenDue(const lt::torrent_handle& handle)
+void ResumeSaver::StartRun(PayloadStamp now, const lt::add_torrent_params& added, bool verified)
+{
+    m_lastSave = std::chrono::steady_clock::now();
+    m_piecesAccepted.reset();
+    m_requests = {};
+    m_vouching.Start(std::move(now), added, verified);
+    m_saveFailed = false;
+    m_payloadLost.reset();
+}
+
+void ResumeSaver::SaveWhenDue(const lt::torrent_handle& handle)
 {
     const auto now = std::chrono::steady_clock::now();
-    if (now - m_lastResumeSave < m_resumeSaveInterval)
+    if (now - m_lastSave < m_interval)
         return;
-    m_lastResumeSave = now;
+    m_lastSave = now;
     // Until the torrent has checked what it was given, its resume data would
     // know fewer pieces than the file it started from.
-    if (m_piecesAccepted && !ResumeSaveUnderway() && (handle.need_save_resume_data() || m_resumeSaveFailed))
-        RequestResumeData(handle);
+    if (m_piecesAccepted && !Underway() && (handle.need_save_resume_data() || m_saveFailed))
+        Request(handle);
 }
 
-bool DownloadEngine::ResumeSaveUnderway() const
+bool ResumeSaver::Underway() const
 {
-    return m_resumeRequests.Underway() || m_resumeWriter.Busy();
+    return m_requests.Underway() || m_writer.Busy();
 }
 
-void DownloadEngine::RequestResumeData(const lt::torrent_handle& handle)
+void ResumeSaver::Request(const lt::torrent_handle& handle)
 {
-    m_resumeSaveFailed = false;
+    m_saveFailed = false;
     handle.save_resume_data();
     // Answered by a cache_flushed_alert once the writes queued so far are done.
     handle.flush_cache();
-    m_resumeRequests.Asked();
+    m_requests.Asked();
 }
 
-void DownloadEngine::PayloadFlushed(const lt::torrent_handle& handle)
+void ResumeSaver::OnResumeData(const lt::save_resume_data_alert& resume)
 {
-    if (auto resume = m_resumeRequests.Flushed())
-        StartResumeWrite(handle, std::move(*resume));
+    TakeResumeData(resume);
+}
+
+// The download goes on; the next periodic save tries again.
+void ResumeSaver::OnResumeFailed(const lt::save_resume_data_failed_alert& failed)
+{
+    m_requests.Answered(std::nullopt);
+    m_saveFailed = true;
+    m_host.AppendEngineLogA("resume data not saved: " + ErrorText(failed.error) + "; tried again later");
+}
+
+void ResumeSaver::OnFlushed(const lt::torrent_handle& handle)
+{
+    if (auto resume = m_requests.Flushed())
+        StartWrite(handle, std::move(*resume));
 }
 
 // What the torrent has once it has checked its resume data (or, where that was
 // refused or missing, the files) is the least any later resume file may hold.
-void DownloadEngine::NoteCheckDone(const lt::torrent_handle& handle)
+void ResumeSaver::OnChecked(const lt::torrent_handle& handle)
 {
     const lt::torrent_status status = handle.status(lt::torrent_handle::query_pieces);
-    if (std::exchange(m_recheckAsked, false)) {
-        // The check dropped every peer, and libtorrent waits a minute before
-        // it tries one again: the tracker's answer brings them back at once.
-        lt::torrent_handle torrent = handle; // clear_peers is not const
-        torrent.clear_peers();
-        torrent.force_reannounce(0, -1, lt::torrent_handle::ignore_min_interval);
-    }
     m_piecesAccepted = status.num_pieces;
     m_vouching.Checked(status.pieces);
 }
 
-bool DownloadEngine::TakeResumeData(const lt::save_resume_data_alert& resume)
+bool ResumeSaver::TakeResumeData(const lt::save_resume_data_alert& resume)
 {
-    return m_resumeRequests.Answered(Writable(resume.params));
+    return m_requests.Answered(Writable(resume.params));
 }
 
 // Resume data asked for before the torrent had checked what it was given
 // knows fewer pieces than it has; written, it would cost the next start a
 // check of the whole payload or pieces fetched again.
-std::optional<lt::add_torrent_params> DownloadEngine::Writable(const lt::add_torrent_params& resume)
+std::optional<lt::add_torrent_params> ResumeSaver::Writable(const lt::add_torrent_params& resume)
 {
     const std::int64_t pieces = resume.have_pieces.count();
     if (!m_piecesAccepted) {
@@ -121,59 +122,53 @@ std::optional<lt::add_torrent_params> DownloadEngine::Writable(const lt::add_tor
 
 // The file is written under the name the start-up reads back, atomically, so
 // it always holds either the previous or the new resume data.
-void DownloadEngine::StartResumeWrite(const lt::torrent_handle& handle, lt::add_torrent_params resume)
+void ResumeSaver::StartWrite(const lt::torrent_handle& handle, lt::add_torrent_params resume)
 {
     // One write at a time, in the order asked for: the newest data wins, and
     // vouches with the stamp the one before it left.
-    FinishResumeWrite();
+    Finish();
     const lt::torrent_status status = handle.status(lt::torrent_handle::query_save_path | lt::torrent_handle::query_name);
     const Vouching vouching = m_vouching.Prepare(resume);
-    m_resumeWriter.Start({std::move(resume), handle.torrent_file(), status.save_path,
-                          ResumeSavePath(status.save_path, status.name), vouching, m_vouching.KeptStamp()});
+    m_writer.Start({std::move(resume), handle.torrent_file(), status.save_path,
+                    ResumeSavePath(status.save_path, status.name), vouching, m_vouching.KeptStamp()});
 }
 
-void DownloadEngine::CollectResumeWrite()
+void ResumeSaver::Collect()
 {
-    if (const auto result = m_resumeWriter.TakeFinished())
-        NoteResumeWrite(*result);
+    Note(m_writer.TakeFinished());
 }
 
-void DownloadEngine::FinishResumeWrite()
+void ResumeSaver::Finish()
 {
-    if (const auto result = m_resumeWriter.Wait())
-        NoteResumeWrite(*result);
+    Note(m_writer.Wait());
 }
 
 // A failed write reaches the engine log with its reason, and the next
 // periodic save tries again. A payload that did not reach the disk may have
 // lost pages of pieces libtorrent counts: no later resume file of this run
-// vouches for the payload, and the torrent stops writing, with the storage
-// error on the status line, until the user continues.
-void DownloadEngine::NoteResumeWrite(const ResumeWriteResult& result)
+// vouches for the payload.
+void ResumeSaver::Note(const std::optional<ResumeWriteResult>& result)
 {
-    if (result.Written()) {
-        if (result.stamp)
-            m_vouching.Written(*result.stamp);
+    if (!result)
+        return;
+    if (result->Written()) {
+        if (result->stamp)
+            m_vouching.Written(*result->stamp);
         return;
     }
-    m_host.AppendEngineLogA(result.failure);
-    m_resumeSaveFailed = true;
-    if (result.payloadLost) {
+    m_host.AppendEngineLogA(result->failure);
+    m_saveFailed = true;
+    if (result->payloadLost) {
         m_vouching.Lose();
-        m_lastFileError = *result.payloadLost;
-        if (m_run != nullptr)
-            m_run->handle.set_flags(lt::torrent_flags::upload_mode);
+        m_payloadLost = result->payloadLost;
     }
 }
 
-// Asks for the torrent's resume data and writes it to the resume file once the
-// payload is on the disk. Pausing queues alerts of its own (tracker announces,
-// state changes) ahead of the answer, so those are passed over until the
-// answer and the flush come or `wait` is up. Answers to earlier requests still
-// queued come first: each replaces the one before, so the close's own, the
-// newest, is written.
-void DownloadEngine::SaveResumeData(const lt::torrent_handle& handle, AlertQueue& alerts,
-                                    std::chrono::milliseconds wait)
+// Pausing queues alerts of its own (tracker announces, state changes) ahead of
+// the answer, so those are passed over until the answer and the flush come or
+// `wait` is up. Answers to earlier requests still queued come first: each
+// replaces the one before, so the close's own, the newest, is written.
+void ResumeSaver::SaveOnTheWayOut(const lt::torrent_handle& handle, AlertQueue& alerts, std::chrono::milliseconds wait)
 {
     // A close right after the start: the torrent has not yet checked what it
     // was given, and the resume file still holds everything there is to save.
@@ -182,12 +177,12 @@ void DownloadEngine::SaveResumeData(const lt::torrent_handle& handle, AlertQueue
         m_host.AppendEngineLogA("the torrent is still checking its files; the resume file stays as it is");
         return;
     }
-    RequestResumeData(handle);
+    Request(handle);
     m_host.AppendEngineLogA("waiting for resume data!!.................(500)");
 
     const auto deadline = std::chrono::steady_clock::now() + wait;
     bool answered = false;
-    while (m_resumeRequests.AnswersAwaited() || m_resumeRequests.DataAwaitsFlush()) {
+    while (m_requests.AnswersAwaited() || m_requests.DataAwaitsFlush()) {
         const auto left = std::max(deadline - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration{});
         const lt::alert* alert = alerts.Wait(std::chrono::duration_cast<lt::time_duration>(left));
         if (alert == nullptr) {
@@ -195,10 +190,10 @@ void DownloadEngine::SaveResumeData(const lt::torrent_handle& handle, AlertQueue
             break;
         }
         if (lt::alert_cast<lt::torrent_checked_alert>(alert))
-            NoteCheckDone(handle);
+            OnChecked(handle);
         if (AnswersResumeRequest(alert, handle)) {
             const auto* resume = lt::alert_cast<lt::save_resume_data_alert>(alert);
-            const bool ownAnswer = resume != nullptr ? TakeResumeData(*resume) : m_resumeRequests.Answered(std::nullopt);
+            const bool ownAnswer = resume != nullptr ? TakeResumeData(*resume) : m_requests.Answered(std::nullopt);
             if (ownAnswer) {
                 answered = true;
                 m_host.AppendEngineLogA("pop_alert:.................(512)");
@@ -206,7 +201,7 @@ void DownloadEngine::SaveResumeData(const lt::torrent_handle& handle, AlertQueue
                     m_host.AppendEngineLogA("save_resume_data_alert  not right!!! .................(516)");
             }
         } else if (IsFlushOf(alert, handle)) {
-            PayloadFlushed(handle);
+            OnFlushed(handle);
         }
     }
     if (!answered) {
@@ -215,9 +210,8 @@ void DownloadEngine::SaveResumeData(const lt::torrent_handle& handle, AlertQueue
     }
 }
 
-// Writes the session state file; a failure reaches the engine log with
-// the system's reason, since the next start will not find what it needs.
-void DownloadEngine::SaveStateFile(const std::string& path, const std::vector<char>& content)
+// The next start will not find what it needs: the log says why.
+void ResumeSaver::SaveSessionState(const std::string& path, const std::vector<char>& content)
 {
     std::error_code ec;
     if (SaveFile(path, content, ec) != 0)

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "EngineHost.h"
+#include "PayloadVouching.h"
+#include "ResumeRequests.h"
+#include "ResumeWriter.h"
+
+#include <libtorrent/alert_types.hpp>
+#include <libtorrent/torrent_handle.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+class AlertQueue;
+
+// Writing the state files of a run: the resume file and the session state
+// file (read back at the next start through StoredState). The resume data is
+// asked for while the torrent downloads (about once a minute, when it
+// changed), at completion and on the way out. libtorrent answers a request
+// with the resume data, then, once every write queued before it is done, with
+// the flush of the payload's files. The payload is then made to reach the
+// disk, and only after that the resume file is written, with the payload's
+// stamp: the file never claims pieces a power cut has lost. The stamp moves
+// only with libtorrent's own writes, so a change another program makes while
+// the torrent seeds is found at the next start. Resume data with fewer pieces
+// than the torrent had checked is never written.
+class ResumeSaver {
+public:
+    explicit ResumeSaver(EngineHost& host) : m_host(host) {}
+
+    // How often resume data is saved while the torrent downloads (when it changed).
+    void SetInterval(std::chrono::seconds interval) { m_interval = interval; }
+
+    // A run begins: the payload as it is now, and the resume data the torrent
+    // is added with, whose pieces are still to be checked unless `verified`.
+    void StartRun(PayloadStamp now, const lt::add_torrent_params& added, bool verified);
+    // The pieces taken on trust at the start have been checked.
+    void Verified() { m_vouching.Verified(); }
+    // A check of every piece begins: until it ends, resume data would count
+    // fewer pieces than the last file did.
+    void CheckInFullBegins() { m_piecesAccepted.reset(); }
+
+    // Asks for resume data when the interval is up and there is something new.
+    void SaveWhenDue(const lt::torrent_handle& handle);
+    // Asks for resume data now (the completion).
+    void Request(const lt::torrent_handle& handle);
+
+    // libtorrent's answers.
+    void OnResumeData(const lt::save_resume_data_alert& resume);
+    void OnResumeFailed(const lt::save_resume_data_failed_alert& failed);
+    void OnFlushed(const lt::torrent_handle& handle);
+    // The torrent has checked what it was given (its resume data, or the files).
+    void OnChecked(const lt::torrent_handle& handle);
+
+    // Takes the result of a resume file written since the last call, if any.
+    void Collect();
+    // Waits for the write in progress, if any, and takes its result.
+    void Finish();
+    // The system's reason, once, when a flush of the payload failed: pages of
+    // pieces libtorrent counts may be gone, and the torrent must stop writing
+    // until the user has seen why. No later resume file of the run vouches
+    // for the payload.
+    std::optional<std::string> TakePayloadLoss() { return std::exchange(m_payloadLost, std::nullopt); }
+
+    // The way out's save: asks for the resume data and writes it once the
+    // payload is on the disk, waiting at most `wait`.
+    void SaveOnTheWayOut(const lt::torrent_handle& handle, AlertQueue& alerts, std::chrono::milliseconds wait);
+    // Writes the session state file; a failure reaches the engine log.
+    void SaveSessionState(const std::string& path, const std::vector<char>& content);
+
+private:
+    bool Underway() const;
+    bool TakeResumeData(const lt::save_resume_data_alert& resume);
+    std::optional<lt::add_torrent_params> Writable(const lt::add_torrent_params& resume);
+    void StartWrite(const lt::torrent_handle& handle, lt::add_torrent_params resume);
+    void Note(const std::optional<ResumeWriteResult>& result);
+
+    EngineHost& m_host;
+    std::chrono::seconds m_interval{60};
+    std::chrono::steady_clock::time_point m_lastSave;
+    // Pieces the torrent had once it had checked what it was given (its resume
+    // data, or the files themselves); unknown until then.
+    std::optional<std::int64_t> m_piecesAccepted;
+    ResumeRequests m_requests;
+    PayloadVouching m_vouching;
+    ResumeWriter m_writer;
+    bool m_saveFailed = false; // the next periodic save tries again
+    std::optional<std::string> m_payloadLost;
+};

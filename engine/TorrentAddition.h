@@ -1,0 +1,33 @@
+#pragma once
+
+#include "EngineHost.h"
+#include "PieceVerifier.h"
+#include "ResumeSaver.h"
+
+#include <libtorrent/fwd.hpp>
+#include <libtorrent/torrent_handle.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <variant>
+
+// The torrent as the start-up added it.
+struct AddedTorrent {
+    lt::torrent_handle handle;
+    std::int64_t totalSize = 0;
+    // Checks the pieces the resume file claims without vouching for them;
+    // none when it vouched for the payload.
+    std::unique_ptr<PieceVerifier> claimsCheck;
+};
+
+// The start-up's phase that adds the embedded torrent (`torrentBytes`) to
+// `session`, saving into `save_path_str`: it loads the metainfo and the
+// resume file that is this torrent's, makes sure the volume has room for what
+// is still to be written, and adds the torrent, paused and auto-managed, with
+// the per-torrent limits; `resume` learns what the resume file vouches for.
+// When the torrent cannot be added: the status line that says why.
+std::variant<AddedTorrent, std::string> AddEmbeddedTorrent(EngineHost& host, lt::session& session,
+                                                           const std::string& save_path_str,
+                                                           std::span<const char> torrentBytes, ResumeSaver& resume);
