@@ -35,7 +35,6 @@ from benchlib import (CACHE, POLL, REPO, Payload, file_sha1, cpu_seconds, log, m
 
 BENCH = Payload("Lumo_Bench_Installer.zip", 1024 * 1024 * 1024, "42656e6368205061636b466574636831", 23,
                 ["http://127.0.0.1:6969/announce", "udp://127.0.0.1:6969/announce"], "build-bench")
-TRACKER_STATS = "http://127.0.0.1:6969/stats?mode=everything"
 
 
 # ------------------------------------------------------------------- processes
@@ -111,12 +110,6 @@ def http_get(url):
         return None
 
 
-def seeds_announced():
-    stats = http_get(TRACKER_STATS) or ""
-    found = re.search(r"<seeds>\s*<count>(\d+)", stats)
-    return int(found.group(1)) if found else 0
-
-
 def transmission_settings(folder, address, peer_port, rpc_port, download_dir):
     folder.mkdir(parents=True)
     (folder / "settings.json").write_text(json.dumps({
@@ -164,11 +157,11 @@ def start_swarm(background, work):
     background.start(["/usr/bin/python3", str(REPO / "tools/libtorrent-peer.py"), str(BENCH.torrent),
                       str(BENCH.path.parent), "127.0.0.3", "51414"], work / "libtorrent-seeder.log")
     transmission_settings(work / "transmission-seeder", "127.0.0.4", 51415, 9091, BENCH.path.parent)
-    background.start(["transmission-daemon", "--foreground", "--config-dir", str(work / "transmission-seeder")],
-                     work / "transmission-seeder.log")
+    transmission = background.start(["transmission-daemon", "--foreground", "--config-dir",
+                                     str(work / "transmission-seeder")], work / "transmission-seeder.log")
     wait_until(lambda: transmission_remote(9091, "--list") is not None, "the Transmission seeder's RPC")
     transmission_remote(9091, "--add", str(BENCH.torrent), "--download-dir", str(BENCH.path.parent))
-    wait_until(lambda: seeds_announced() >= 3, "three announced seeders")
+    run(str(REPO / "scripts/swarm.sh"), "wait-for-seed", str(swarm), str(transmission.pid), "3")
     return swarm
 
 

@@ -24,9 +24,8 @@ import subprocess
 import sys
 import time
 
-from benchlib import (CACHE, REPO, Payload, cpu_seconds, file_sha1, log, machine, rss_anon_kib, run, wait_or_kill,
-                      wait_until)
-from testnet import TRACKER_ADDRESS, TestNetwork, aria2c_seeder, seeds_announced, start_tracker
+from benchlib import CACHE, REPO, Payload, cpu_seconds, file_sha1, log, machine, rss_anon_kib, run, wait_or_kill
+from testnet import TRACKER_ADDRESS, TestNetwork
 SEEDER_ADDRESS = "127.1.0.2"
 CROWD = Payload("Lumo_Crowd_Installer.zip", 128 * 1024 * 1024, "43726f7764205061636b466574636831", 20,
                 [f"http://{TRACKER_ADDRESS}:6969/announce", f"udp://{TRACKER_ADDRESS}:6969/announce"],
@@ -101,10 +100,8 @@ def crowd(copies, seeder_rate, expected_sha1, timeout):
     try:
         tracker = network.add_host("tracker", TRACKER_ADDRESS)
         seeder = network.add_host("seeder", SEEDER_ADDRESS)
-        start_tracker(network, tracker, CROWD.torrent, work)
-        network.start(seeder, aria2c_seeder(SEEDER_ADDRESS, CROWD.path.parent, CROWD.torrent,
-                                            f"--max-overall-upload-limit={seeder_rate}M"), work / "seeder.log")
-        wait_until(lambda: seeds_announced(tracker) >= 1, "the seeder", 120)
+        network.start_swarm(tracker, seeder, SEEDER_ADDRESS, CROWD.path.parent, CROWD.torrent, work / "swarm",
+                            f"--max-overall-upload-limit={seeder_rate}M")
 
         members = [Copy(network, number, work) for number in range(1, copies + 1)]
         for member in members:

@@ -33,8 +33,8 @@ import statistics
 import sys
 import time
 
-from benchlib import CACHE, Payload, file_sha1, log, machine, wait_or_kill, wait_until
-from testnet import TRACKER_ADDRESS, TestNetwork, aria2c_seeder, seeds_announced, start_tracker
+from benchlib import CACHE, Payload, file_sha1, log, machine, wait_or_kill
+from testnet import TRACKER_ADDRESS, TestNetwork
 
 SEEDER_ADDRESS = "127.1.0.2"
 WEB_SEED_ADDRESS = "127.1.0.3"
@@ -171,13 +171,11 @@ def swarm(client, programs, copies, web_seed, expected_sha1, timeout):
     try:
         tracker = network.add_host("tracker", TRACKER_ADDRESS)
         seeder = network.add_host("seeder", SEEDER_ADDRESS, SEEDER_UP)
-        start_tracker(network, tracker, payload.torrent, work)
-        network.start(seeder, aria2c_seeder(SEEDER_ADDRESS, payload.path.parent, payload.torrent), work / "seeder.log")
+        network.start_swarm(tracker, seeder, SEEDER_ADDRESS, payload.path.parent, payload.torrent, work / "swarm")
         web = None
         if web_seed:
             web = network.add_host("web", WEB_SEED_ADDRESS, WEB_SEED_UP)
             web_seed_server(network, web, payload.path.parent, work)
-        wait_until(lambda: seeds_announced(tracker) >= 1, "the seeder", 120)
         members = [Copy(client, programs[payload], network, number, work, payload)
                    for number in range(1, copies + 1)]
         sent_before = network.sent_bytes()

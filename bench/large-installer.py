@@ -20,7 +20,8 @@ caches.
 before-and-after); --settings builds it with libtorrent settings on top of its
 own, to try them; --only-check measures the full check alone (after one
 download). Runs as root (it drops the page cache) in a private
-network namespace; needs about 2.2 times SIZE of free disk.
+network namespace; needs about 2.2 times SIZE of free disk, and leaves only
+the payload behind (and, with --only-check, the folder it checked).
 """
 import argparse
 import hashlib
@@ -253,6 +254,7 @@ class Kind:
             self.note_peak(complete.stop(), "restart complete")
 
             self.full_check(folder, size)
+            run("rm", "-rf", str(folder))
 
             # SIGKILL once a periodic resume file is there and the download is at 30 % or 90 %.
             for percent in (30, 90):

@@ -6,10 +6,9 @@ nothing outside these hosts is ever a target. A host's line can be capped with
 tbf, the uplink on its own side of the pair and the downlink on the bridge's."""
 import json
 import os
-import re
 import subprocess
 
-from benchlib import run
+from benchlib import REPO, run
 
 TRACKER_ADDRESS = "127.1.0.1"
 
@@ -23,6 +22,7 @@ class TestNetwork:
         self.hosts = []
         self.ports = {}  # host namespace: its veth's name on the bridge
         self.processes = []
+        self.swarms = []  # the state folders of the swarms started
         run("ip", "netns", "add", self.switch)
         self.ip_in(self.switch, "link", "add", "br0", "type", "bridge")
         self.ip_in(self.switch, "link", "set", "br0", "up")
@@ -78,8 +78,22 @@ class TestNetwork:
         self.processes.append(process)
         return process
 
+    def start_swarm(self, tracker, seeder, seeder_address, payload_folder, torrent, state, *seeder_options):
+        """The local swarm on the test hosts: its tracker on the host TRACKER
+        (at TRACKER_ADDRESS), for TORRENT alone, and an aria2c seeder of
+        PAYLOAD_FOLDER on the host SEEDER at SEEDER_ADDRESS, with SEEDER_OPTIONS;
+        returns once the seeder is announced. STATE's parent must be readable
+        by all (the tracker drops root). Ended by remove()."""
+        self.swarms.append(state)
+        swarm_script(tracker, "tracker", str(state), str(torrent))
+        swarm_script(seeder, "seeder", str(state), str(torrent), str(payload_folder), "aria2c",
+                     seeder=seeder_address, options=seeder_options)
+        swarm_script(tracker, "wait-for-seed", str(state), (state / "seeder.pid").read_text().strip())
+
     def remove(self):
-        """Ends what start() started and removes every host."""
+        """Ends what start() and start_swarm() started and removes every host."""
+        for state in self.swarms:
+            run(str(REPO / "scripts/swarm.sh"), "stop", str(state))
         for process in self.processes:
             if process.poll() is None:
                 process.terminate()
@@ -88,29 +102,9 @@ class TestNetwork:
             subprocess.run(["ip", "netns", "del", namespace], stderr=subprocess.DEVNULL)
 
 
-def seeds_announced(tracker_namespace):
-    stats = subprocess.run(["ip", "netns", "exec", tracker_namespace, "curl", "-s", "--max-time", "2",
-                            f"http://{TRACKER_ADDRESS}:6969/stats?mode=everything"],
-                           capture_output=True, text=True).stdout
-    found = re.search(r"<seeds>\s*<count>(\d+)", stats)
-    return int(found.group(1)) if found else 0
-
-
-def start_tracker(network, tracker_namespace, torrent, work):
-    """opentracker on the tracker host, for TORRENT alone; WORK must be readable by all (it drops root)."""
-    info_hash = run("aria2c", "-S", str(torrent), capture_output=True, text=True).stdout
-    (work / "whitelist").write_text(re.search(r"Info Hash: (\w+)", info_hash).group(1) + "\n")
-    (work / "opentracker.conf").write_text(f"access.stats {TRACKER_ADDRESS}\n")
-    for name in ("whitelist", "opentracker.conf"):
-        os.chmod(work / name, 0o644)
-    return network.start(tracker_namespace, ["opentracker", "-i", TRACKER_ADDRESS, "-p", "6969", "-P", "6969",
-                                            "-w", str(work / "whitelist"), "-f", str(work / "opentracker.conf")],
-                         work / "tracker.log")
-
-
-def aria2c_seeder(address, payload_folder, torrent, *options):
-    """aria2c seeding TORRENT from PAYLOAD_FOLDER at ADDRESS, announced every 2 s, nothing but the tracker."""
-    return ["aria2c", f"--dir={payload_folder}", "--check-integrity=true", "--seed-ratio=0.0",
-            "--bt-tracker-interval=2", f"--interface={address}", "--listen-port=51413",
-            "--enable-dht=false", "--enable-dht6=false", "--bt-enable-lpd=false", "--enable-peer-exchange=false",
-            "--summary-interval=0", "--console-log-level=warn", *options, str(torrent)]
+def swarm_script(namespace, *arguments, tracker=TRACKER_ADDRESS, seeder=None, options=()):
+    """scripts/swarm.sh, the local swarm's, with ARGUMENTS on the host NAMESPACE."""
+    environment = [f"SWARM_TRACKER={tracker}:6969", f"SEEDER_OPTIONS={' '.join(options)}"]
+    if seeder:
+        environment.append(f"SWARM_SEEDER={seeder}:51413")
+    run("ip", "netns", "exec", namespace, "env", *environment, str(REPO / "scripts/swarm.sh"), *arguments)

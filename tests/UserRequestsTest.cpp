@@ -31,32 +31,40 @@ std::optional<double> BytesDone(const StatusReport& status)
     return std::nullopt;
 }
 
-// How fast the download went over the last `span`, by its status lines.
+// How fast the download goes over at least `span`, by its status lines. The
+// line counts whole pieces, so the rate is taken between two moments the
+// count went up.
 class RateWatch {
 public:
     explicit RateWatch(std::chrono::seconds span) : m_span(span) {}
 
-    // Notes the latest status; true once `span` has passed since the first.
+    // Notes the latest status; true once the rate is known.
     bool Note(const StatusReport& status)
     {
         const std::optional<double> done = BytesDone(status);
-        if (!done)
-            return false;
+        if (!done || *done == m_lastCount)
+            return m_end.has_value();
+        const bool counted = m_lastCount >= 0;
+        m_lastCount = *done;
+        if (!counted)
+            return false; // the count at the start is in the middle of a step
         if (!m_first)
             m_first = {Clock::now(), *done};
-        m_last = {Clock::now(), *done};
-        return m_last.first - m_first->first >= m_span;
+        else if (!m_end && Clock::now() - m_first->first >= m_span)
+            m_end = {Clock::now(), *done};
+        return m_end.has_value();
     }
 
     double BytesPerSecond() const
     {
-        return (m_last.second - m_first->second) / std::chrono::duration<double>(m_last.first - m_first->first).count();
+        return (m_end->second - m_first->second) / std::chrono::duration<double>(m_end->first - m_first->first).count();
     }
 
 private:
     std::chrono::seconds m_span;
+    double m_lastCount = -1;
     std::optional<std::pair<Clock::time_point, double>> m_first;
-    std::pair<Clock::time_point, double> m_last;
+    std::optional<std::pair<Clock::time_point, double>> m_end;
 };
 
 class UserRequests : public EngineRun {};

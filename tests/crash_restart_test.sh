@@ -13,7 +13,7 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 program=$1 check=$2 rounds=${3:-20}
 SEEDER_OPTIONS=--max-overall-upload-limit=12M
 export SEEDER_OPTIONS
-. "$repo/tests/demo-swarm.sh"
+. "$repo/scripts/demo-swarm.sh"
 
 fail() { echo "round $round: $*" >&2; cat "$work/round.log" >&2; exit 1; }
 seconds() { printf '%d.%03d' $(($1 / 1000)) $(($1 % 1000)); }

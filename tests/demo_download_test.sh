@@ -7,7 +7,7 @@
 set -eu
 repo=$(cd "$(dirname "$0")/.." && pwd)
 program=$1
-. "$repo/tests/demo-swarm.sh"
+. "$repo/scripts/demo-swarm.sh"
 
 mkdir "$work/bin"
 cat > "$work/bin/xdg-open" <<'STANDIN'

@@ -9,7 +9,7 @@
 set -eu
 repo=$(cd "$(dirname "$0")/.." && pwd)
 program=$1
-. "$repo/tests/demo-swarm.sh"
+. "$repo/scripts/demo-swarm.sh"
 disk="$work/disk"
 mkdir "$disk"
 

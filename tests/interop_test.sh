@@ -17,7 +17,7 @@ set -eu
 repo=$(cd "$(dirname "$0")/.." && pwd)
 program=$1
 round=$2
-. "$repo/tests/demo-files.sh"
+. "$repo/scripts/demo-files.sh"
 pids=
 cleanup() {
   stop_programs

@@ -8,7 +8,7 @@
 set -eu
 repo=$(cd "$(dirname "$0")/.." && pwd)
 program=$1
-. "$repo/tests/demo-files.sh"
+. "$repo/scripts/demo-files.sh"
 pid=
 cleanup() {
   [ -z "$pid" ] || kill "$pid" 2>/dev/null || true

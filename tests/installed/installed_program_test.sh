@@ -15,7 +15,7 @@ package=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
 program=/dev/null
-. "$repo/tests/demo-files.sh"
+. "$repo/scripts/demo-files.sh"
 user=pftest$$
 home=/home/$user
 out="$work/out"

@@ -13,7 +13,7 @@ set -eu
 [ $# -eq 1 ] || { echo "usage: $0 PACKFETCH" >&2; exit 2; }
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 program=$1
-. "$repo/tests/demo-files.sh"
+. "$repo/scripts/demo-files.sh"
 [ "$(id -u)" -eq 0 ] || { echo "needs root: the seeder runs as a user of its own" >&2; exit 77; }
 pids=
 cleanup() {

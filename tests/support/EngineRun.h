@@ -35,12 +35,14 @@ protected:
     }
 
     // Runs the download in `host` until `percent` is reached, then closes;
-    // returns the progress at the close.
+    // returns the progress at the close. The progress of a check of the files
+    // does not count: only the downloading status line's.
     static float DownloadUntilThenClose(ScriptedHost& host, const LocalSwarm& swarm, float percent)
     {
         float progressAtQuit = 0;
         host.onPump = [&](ScriptedHost& self) {
-            if (self.m_state == bt_running && self.LastProgress() >= percent) {
+            if (self.m_state == bt_running && self.LastProgress() >= percent
+                && self.statuses.back().text.starts_with("進度:")) {
                 progressAtQuit = self.LastProgress();
                 self.m_state.Quit();
             }

@@ -28,9 +28,10 @@ enum class Seeder {
 std::vector<std::string> PeerToolCommand(const std::string& torrentPath, const std::string& folder,
                                          const std::string& address, int uploadLimit = 0);
 
-// A real swarm on loopback for one test: an opentracker on a fresh port of
-// 127.0.0.1 and a seeder serving a payload made for the test, with a torrent
-// of its own (a unique name, so no two tests share a swarm).
+// A real swarm on loopback for one test, started by scripts/swarm.sh as the
+// demo's and the benchmarks' is: an opentracker on a fresh port of 127.0.0.1
+// and a seeder serving a payload made for the test, with a torrent of its own
+// (a unique name, so no two tests share a swarm).
 class LocalSwarm {
 public:
     struct Options {
@@ -43,15 +44,17 @@ public:
 
     LocalSwarm();
     explicit LocalSwarm(const Options& options);
+    ~LocalSwarm();
+    LocalSwarm(const LocalSwarm&) = delete;
+    LocalSwarm& operator=(const LocalSwarm&) = delete;
 
     std::span<const char> TorrentBytes() const { return m_torrent; }
     const std::string& Name() const { return m_name; }
     const std::string& PayloadPath() const { return m_payloadPath; }
-    int TrackerPort() const { return m_trackerPort; }
     std::string TorrentPath() const { return m_dir / "swarm.torrent"; }
 
     // Ends the seeder, so that our program is the only source left.
-    void StopSeeder() { m_seeder.reset(); }
+    void StopSeeder();
 
     // True when `file` holds exactly the payload.
     bool PayloadMatches(const std::string& file) const;
@@ -60,15 +63,10 @@ private:
     TempDir m_dir;
     std::string m_name;
     std::string m_payloadPath;
-    int m_trackerPort = 0;
     std::vector<char> m_torrent;
-    std::unique_ptr<Process> m_tracker;
-    std::unique_ptr<Process> m_seeder;
+    std::vector<std::string> m_environment; // where scripts/swarm.sh puts the tracker and the seeder
 };
 
 // A torrent of one file with one tracker.
 std::vector<char> MakeTorrent(const std::string& payloadPath, int pieceSize, const std::string& announce,
                               TorrentKind kind = TorrentKind::V1);
-
-// The body of an HTTP GET to 127.0.0.1:port, empty when it fails.
-std::string HttpGet(int port, const std::string& target);

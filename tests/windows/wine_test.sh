@@ -42,7 +42,7 @@ program=$dist/windows/packfetch.exe
 # Slow enough to stop halfway, fast enough for a whole download in seconds.
 SEEDER_OPTIONS=--max-overall-upload-limit=24M
 export SEEDER_OPTIONS
-. "$repo/tests/demo-swarm.sh"
+. "$repo/scripts/demo-swarm.sh"
 cp "$dist/windows/packfetch.exe" "$dist/windows/packfetch.com" "$work/"
 rm -f "$work/packfetch"
 

@@ -2,7 +2,7 @@
 # payload served by the local swarm, and a "download" folder to save into.
 # Expects $repo and $program; stops and removes everything on exit.
 # SEEDER_OPTIONS passes options to the seeder.
-. "$repo/tests/demo-files.sh"
+. "$repo/scripts/demo-files.sh"
 trap '"$repo/scripts/swarm.sh" stop "$work/swarm"; rm -rf "$work"' EXIT
 mkdir "$work/download"
 "$repo/scripts/swarm.sh" start "$work/swarm" "$torrent" "$work/payload"
