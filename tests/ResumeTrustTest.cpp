@@ -146,6 +146,35 @@ INSTANTIATE_TEST_SUITE_P(Payload, PayloadChanges,
                                            PayloadChange{"PieceZeroedWhileSeeding", ChangedWhen::WhileSeeding}),
                          [](const auto& test) { return std::string(test.param.name); });
 
+// The same change while seeding, and then no peer at all to fetch the piece
+// from: the next start never calls the download complete, and leaves the
+// changed piece to be fetched, whatever the resume file claimed.
+TEST_F(ResumeTrust, APayloadChangedWhileSeedingIsNotCalledCompleteWithoutAPeer)
+{
+    LocalSwarm swarm;
+    const std::string resumeFile = File(swarm.Name() + ".resume");
+    DownloadCompletely(swarm, [&] {
+        if (ResumedPieces(resumeFile) != 24)
+            return false; // the completion's resume file is not written yet
+        ZeroPayload(swarm, 5 << 20, 1 << 20);
+        return true;
+    });
+    swarm.StopSeeder();
+
+    ScriptedHost host(SavePath());
+    host.onPump = [](ScriptedHost& self) {
+        if (self.AlertLogHas("now state:downloading , prev state:checking_files"))
+            self.m_state.Quit();
+    };
+    DownloadEngine(host, swarm.TorrentBytes()).RunDownload();
+
+    ASSERT_FALSE(host.timedOut) << host.Transcript();
+    EXPECT_EQ(host.questions, 0) << host.Transcript();
+    EXPECT_FALSE(host.SawState(bt_seeding));
+    EXPECT_TRUE(host.EngineLogHas("corrupt data in 1 of the 24 pieces the resume file claimed")) << host.Transcript();
+    EXPECT_EQ(ResumedPieces(resumeFile), 23) << "the changed piece is to be fetched";
+}
+
 struct Crash {
     const char* name;
     TorrentKind torrent;
