@@ -95,7 +95,6 @@ def measure(limit_kb, args, work):
     program.terminate()
     wait_or_kill(program)
     leecher_rates = [handle.status().download_payload_rate for _, handle in leechers]
-    del leechers, seeder
     rate = (end[-1] - start[-1]) / elapsed if start and end else 0.0
     return rate, sum(leecher_rates) / len(leecher_rates)
 

@@ -6,10 +6,8 @@
 #include <DownloadEngine.h>
 #include <QuitSignals.h>
 #include <Terminal.h>
-#include <TorrentSource.h>
 
 #include <cstdio>
-#include <exception>
 
 namespace {
 
@@ -42,13 +40,6 @@ int RunHeadless(const CommandLine& options, const SettingsStore& settings, const
     UseChineseTimeFormat();
     const SettingsStore::SavePathChoice stored = settings.ChooseSavePath(defaultSavePath);
     const std::string savePath = options.savePath.value_or(stored.savePath);
-
-    try {
-        LoadTorrentResource(torrentBytes);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "packfetch: the torrent built into this program cannot be read: %s\n", e.what());
-        return 1;
-    }
 
     InstallQuitSignals();
     WatchSessionEnd();
