@@ -192,13 +192,20 @@ echo "https: a stranger's certificate refused; with the test authority's, the tr
 "$repo/scripts/swarm.sh" start "$work/swarm" "$torrent" "$work/payload"
 
 # --- 2. The console program, into a folder named as a player may name it -----
+# Starts the console program downloading into FOLDER ($pid) and returns once
+# the download has begun. The folder's Windows name comes first: a background
+# command expands its words (and truncates "out") only once it runs, and until
+# then "out" holds the last run's progress.
+start_console_download() { # FOLDER
+  console_download=$(winepath -w "$1")
+  wine "$work/packfetch.com" --headless --verbose --save-path "$console_download" \
+    > "$work/out" 2> "$work/err" < /dev/null &
+  pid=$!
+  wait_for 120 "the download to begin" grep -q "進度:[1-9][0-9]*%" "$work/out"
+}
 console_folder="$work/遊戲 下載"
 mkdir "$console_folder"
-console_download=$(winepath -w "$console_folder")
-wine "$work/packfetch.com" --headless --verbose --save-path "$console_download" \
-  > "$work/out" 2> "$work/err" < /dev/null &
-pid=$!
-wait_for 120 "the download to begin" grep -q "進度:[1-9][0-9]*%" "$work/out"
+start_console_download "$console_folder"
 kill -INT $pid
 wait_for_exit $pid
 [ $status = 0 ] || fail "Ctrl-C: the program exited with $status" "$work/out" "$work/err"
@@ -418,12 +425,7 @@ echo "session end: saved inside the handler (wineboot -e took $session_end_ms ms
 # The console program has no window of its own: a hidden one hears the end
 # of the session, and holds it up until the progress is saved.
 mkdir "$work/download5"
-# The folder's name first: until the program starts, "out" holds the last run's progress.
-console_download=$(winepath -w "$work/download5")
-wine "$work/packfetch.com" --headless --verbose --save-path "$console_download" \
-  > "$work/out" 2> "$work/err" < /dev/null &
-pid=$!
-wait_for 120 "the download to begin" grep -q "進度:[1-9][0-9]*%" "$work/out"
+start_console_download "$work/download5"
 wine wineboot -e > /dev/null 2>&1
 wait_for 60 "the console program to end" sh -c '! kill -0 "$0" 2> /dev/null' $pid
 wait_for_exit $pid
