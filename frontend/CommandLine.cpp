@@ -3,14 +3,13 @@
 #include "AppTexts.h"
 
 #include <ProgramIdentity.h>
+#include <RateLimits.h>
 #include <Utf8Path.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
-#include <limits>
 #include <string_view>
 #include <utility>
 
@@ -51,8 +50,6 @@ constexpr Flag kFlags[] = {
     {"help", &CommandLine::help},           {"version", &CommandLine::version},
 };
 
-constexpr int kLargestKilobytes = std::numeric_limits<int>::max() / 1000;
-
 // The options that take a value ("--name VALUE" or "--name=VALUE").
 enum class Valued { SavePath, UploadLimit, DownloadLimit };
 constexpr std::pair<std::string_view, Valued> kValuedOptions[] = {
@@ -65,20 +62,6 @@ struct GivenValue {
     bool separate = false;
     bool Missing() const { return text.empty() || (separate && text.starts_with('-')); }
 };
-
-// A speed limit in kB/s: a whole number, 0 for none. One beyond what a
-// limit in bytes per second can hold is the largest there is.
-std::optional<int> Kilobytes(const std::string& text)
-{
-    int value = 0;
-    const char* end = text.data() + text.size();
-    const auto [last, error] = std::from_chars(text.data(), end, value);
-    if (error == std::errc::result_out_of_range && last == end)
-        return kLargestKilobytes;
-    if (text.empty() || error != std::errc() || last != end || value < 0)
-        return std::nullopt;
-    return std::min(value, kLargestKilobytes);
-}
 
 // A folder given relative to where the program was started, made absolute
 // while that is still known: it is stored for later starts.
@@ -156,7 +139,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
             continue;
         }
         const bool upload = option == Valued::UploadLimit;
-        const std::optional<int> rate = given.Missing() ? std::nullopt : Kilobytes(given.text);
+        const std::optional<int> rate = given.Missing() ? std::nullopt : ParseKilobytes(given.text);
         if (!rate)
             line.error = std::string(upload ? "--upload-limit" : "--download-limit")
                 + " needs a whole number of kilobytes a second (0 for no limit)";

@@ -13,7 +13,6 @@ namespace {
 
 // The exit status of --quit-when-done when the program was stopped first.
 constexpr int kExitIncomplete = 3;
-constexpr int kKilobyte = 1000;
 
 // The command line's limits on top of the remembered ones; limits given are
 // remembered for later starts.
@@ -24,9 +23,9 @@ std::optional<RateLimits> ChosenSpeedLimits(const CommandLine& options, const Se
         return limits;
     RateLimits chosen = limits.value_or(RateLimits{});
     if (options.uploadLimit)
-        chosen.upload = *options.uploadLimit * kKilobyte;
+        chosen.upload = BytesPerSecondFromKilobytes(*options.uploadLimit);
     if (options.downloadLimit)
-        chosen.download = *options.downloadLimit * kKilobyte;
+        chosen.download = BytesPerSecondFromKilobytes(*options.downloadLimit);
     if (const auto failure = settings.WriteSpeedLimits(chosen))
         host.AppendEngineLogA(*failure);
     return chosen;

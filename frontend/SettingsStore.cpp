@@ -2,9 +2,7 @@
 
 #include <Utf8Path.h>
 
-#include <charconv>
 #include <filesystem>
-#include <limits>
 #include <system_error>
 
 namespace {
@@ -14,7 +12,6 @@ constexpr std::string_view kFolderKey = "SavePath";
 constexpr std::string_view kLimitsSection = "SpeedLimits";
 constexpr std::string_view kUploadKey = "Upload";
 constexpr std::string_view kDownloadKey = "Download";
-constexpr int kKilobyte = 1000;
 
 // Why `folder` cannot be saved into as it is; empty when it can.
 std::string Unusable(const std::string& folder)
@@ -33,14 +30,8 @@ std::string Unusable(const std::string& folder)
 // A stored limit in bytes per second: 0 unless a whole number of kB/s.
 int BytesPerSecond(const std::optional<std::string>& kilobytes)
 {
-    int value = 0;
-    if (!kilobytes)
-        return 0;
-    const char* end = kilobytes->data() + kilobytes->size();
-    const auto [last, error] = std::from_chars(kilobytes->data(), end, value);
-    if (error != std::errc() || last != end || value < 0)
-        return 0;
-    return value > std::numeric_limits<int>::max() / kKilobyte ? std::numeric_limits<int>::max() : value * kKilobyte;
+    const std::optional<int> value = kilobytes ? ParseKilobytes(*kilobytes) : std::nullopt;
+    return value ? BytesPerSecondFromKilobytes(*value) : 0;
 }
 
 } // namespace
@@ -75,9 +66,9 @@ std::optional<RateLimits> SettingsStore::ReadSpeedLimits() const
 
 std::optional<std::string> SettingsStore::WriteSpeedLimits(const RateLimits& limits) const
 {
-    if (auto failure = WriteValue(kLimitsSection, kUploadKey, std::to_string(limits.upload / kKilobyte)))
+    if (auto failure = WriteValue(kLimitsSection, kUploadKey, std::to_string(limits.upload / kBytesPerKilobyte)))
         return failure;
-    return WriteValue(kLimitsSection, kDownloadKey, std::to_string(limits.download / kKilobyte));
+    return WriteValue(kLimitsSection, kDownloadKey, std::to_string(limits.download / kBytesPerKilobyte));
 }
 
 void SettingsStore::Delete() const

@@ -10,7 +10,6 @@ namespace {
 // The choices of each limit, in kB/s (0: none): from a trickle that leaves a
 // home line to a game or a call, to what only a fast line notices.
 constexpr std::array kChoicesKilobytes = {0, 50, 100, 200, 500, 1000, 2000, 5000, 10000};
-constexpr int kKilobyte = 1000; // decimal, as the status line counts
 
 constexpr int kCommandStep = 16;
 constexpr int kUploadCommands = 0x100;
@@ -22,7 +21,7 @@ std::string RateText(int bytesPerSecond)
 {
     if (bytesPerSecond == 0)
         return std::string(kNoLimitMenu);
-    const int kilobytes = bytesPerSecond / kKilobyte;
+    const int kilobytes = bytesPerSecond / kBytesPerKilobyte;
     if (kilobytes >= 1000 && kilobytes % 1000 == 0)
         return std::to_string(kilobytes / 1000) + " MB/s";
     return std::to_string(kilobytes) + " kB/s";
@@ -38,7 +37,7 @@ MenuItem LimitMenu(std::string_view title, int firstCommand, int inForce)
     MenuItem menu{.text = std::string(title), .command = 0, .checked = std::nullopt, .enabled = true, .submenu = {}};
     bool shown = false;
     for (std::size_t i = 0; i < kChoicesKilobytes.size(); ++i) {
-        const int rate = kChoicesKilobytes[i] * kKilobyte;
+        const int rate = kChoicesKilobytes[i] * kBytesPerKilobyte;
         if (!shown && inForce != 0 && inForce < rate) {
             menu.submenu.push_back(Choice(inForce, 0, inForce));
             shown = true;
@@ -69,7 +68,7 @@ std::optional<MenuChoice> ChoiceOf(int command)
                                       std::pair(kDownloadCommands, MenuChoice::Kind::DownloadLimit)}) {
         const int offset = command - first;
         if (offset >= 0 && offset % kCommandStep == 0 && offset / kCommandStep < static_cast<int>(kChoicesKilobytes.size()))
-            return MenuChoice{kind, kChoicesKilobytes[static_cast<std::size_t>(offset / kCommandStep)] * kKilobyte};
+            return MenuChoice{kind, kChoicesKilobytes[static_cast<std::size_t>(offset / kCommandStep)] * kBytesPerKilobyte};
     }
     return std::nullopt;
 }
