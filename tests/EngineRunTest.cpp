@@ -1,5 +1,6 @@
 #include "support/EngineRun.h"
 #include "support/SmallDisk.h"
+#include "support/StorageErrorUser.h"
 
 #include <DownloadEngine.h>
 #include <TorrentSource.h>
@@ -318,25 +319,19 @@ TEST_P(StorageFaults, AreReportedAndContinuingAfterTheyAreMendedFinishes)
     LocalSwarm swarm({.seederUploadLimit = 4 << 20}); // 24 MiB
     const std::string filler = disk.Path() + "/another program's file";
     ScriptedHost host(disk.Path());
-    std::string errorStatus;
-    float progressAtError = 0, lowestProgressAfter = 100;
-    int pausedPumps = 0;
+    StorageErrorUser user([&] {
+        EXPECT_TRUE(disk.Remount(64 << 20));
+        fs::remove(filler);
+    });
+    float lowestProgressAfter = 100;
     host.onPump = [&](ScriptedHost& self) {
         const std::string& status = self.statuses.empty() ? std::string() : self.statuses.back().text;
         // The disk fills up during the download: at its start there was room.
-        if (fault.fillsUp && !fs::exists(filler) && errorStatus.empty() && self.LastProgress() >= 10)
+        if (fault.fillsUp && !fs::exists(filler) && user.FirstError().empty() && self.LastProgress() >= 10)
             FillDisk(filler);
-        if (errorStatus.empty() && status.starts_with("存檔錯誤：")) {
-            errorStatus = status;
-            progressAtError = self.LastProgress();
-            EXPECT_TRUE(disk.Remount(64 << 20));
-            fs::remove(filler);
-            self.m_state.Pause();
-        } else if (self.m_state == bt_pause && ++pausedPumps == 3) {
-            self.m_state.Continue();
-        } else if (!errorStatus.empty() && status.starts_with("進度:")) {
+        user.Answer(self);
+        if (!user.FirstError().empty() && status.starts_with("進度:"))
             lowestProgressAfter = std::min(lowestProgressAfter, self.LastProgress());
-        }
         QuitWhenSeeding(self);
     };
     DownloadEngine(host, swarm.TorrentBytes()).RunDownload();
@@ -344,12 +339,13 @@ TEST_P(StorageFaults, AreReportedAndContinuingAfterTheyAreMendedFinishes)
     ASSERT_FALSE(host.timedOut) << host.Transcript();
     // The system's message varies with how the write failed (ENOSPC or EFAULT
     // from a mapped file on a full disk, EROFS on a read-only one).
+    const std::string& errorStatus = user.FirstError();
     EXPECT_TRUE(errorStatus.starts_with("存檔錯誤：")) << errorStatus;
     EXPECT_TRUE(errorStatus.ends_with("，請檢查存檔目錄的空間與權限，再按「暫停」與「繼續」")) << errorStatus;
     EXPECT_TRUE(host.EngineLogHas("file error: ")) << host.Transcript();
     // Pieces verified in memory whose writes failed are dropped with the fault
     // (more of them the slower the machine); the ones on disk stay.
-    EXPECT_GE(lowestProgressAfter, progressAtError / 2) << "verified pieces were kept";
+    EXPECT_GE(lowestProgressAfter, user.ProgressAtFirstError() / 2) << "verified pieces were kept";
     EXPECT_TRUE(swarm.PayloadMatches(disk.Path() + "/" + swarm.Name())) << host.Transcript();
 }
 

@@ -4,6 +4,7 @@
 // complete only with the right payload.
 #include "support/EngineRun.h"
 #include "support/FailingDisk.h"
+#include "support/StorageErrorUser.h"
 
 #include <StoredState.h>
 #include <TorrentSource.h>
@@ -253,17 +254,9 @@ TEST_F(ResumeTrust, ALostFlushIsNeverVouchedForAgain)
     const std::string payload = disk.Path() + "/" + swarm.Name();
     {
         ScriptedHost host(disk.Path());
-        std::string errorStatus;
-        int pausedPumps = 0;
+        StorageErrorUser user([&] { EXPECT_TRUE(disk.Mend()); });
         host.onPump = [&](ScriptedHost& self) {
-            const std::string& status = self.statuses.empty() ? std::string() : self.statuses.back().text;
-            if (errorStatus.empty() && status.starts_with("存檔錯誤：")) {
-                errorStatus = status;
-                EXPECT_TRUE(disk.Mend());
-                self.m_state.Pause();
-            } else if (self.m_state == bt_pause && ++pausedPumps == 3) {
-                self.m_state.Continue();
-            }
+            user.Answer(self);
             QuitWhenSeeding(self);
         };
         DownloadEngine engine(host, swarm.TorrentBytes());
@@ -272,7 +265,8 @@ TEST_F(ResumeTrust, ALostFlushIsNeverVouchedForAgain)
         ASSERT_FALSE(host.timedOut) << host.Transcript();
         EXPECT_TRUE(host.EngineLogHas("the payload did not reach the disk, resume file not written: " + payload))
             << host.Transcript();
-        EXPECT_TRUE(errorStatus.ends_with("，請檢查存檔目錄的空間與權限，再按「暫停」與「繼續」")) << errorStatus;
+        EXPECT_TRUE(user.FirstError().ends_with("，請檢查存檔目錄的空間與權限，再按「暫停」與「繼續」"))
+            << user.FirstError();
     }
     ASSERT_EQ(ResumedPieces(disk.Path() + "/" + swarm.Name() + ".resume"), 24) << "written once flushes worked again";
     ASSERT_TRUE(disk.Remount());
