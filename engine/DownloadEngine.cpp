@@ -88,7 +88,7 @@ void DownloadEngine::RunDownload()
         AddedTorrent& added = std::get<AddedTorrent>(addition);
         started = true;
         m_totalSize = added.totalSize;
-        m_checks.StartRun(std::move(added.claimsCheck));
+        m_checks.StartRun(std::move(added.claimsCheck), std::move(added.uncheckedClaims));
         const ActiveRun run{session, added.handle, alerts, SessionStatePath};
         m_run = &run;
         const ClearedOnExit<const ActiveRun> runEnds{m_run};

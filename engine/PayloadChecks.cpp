@@ -6,9 +6,10 @@
 #include <utility>
 #include <vector>
 
-void PayloadChecks::StartRun(std::unique_ptr<PieceVerifier> claims)
+void PayloadChecks::StartRun(std::unique_ptr<PieceVerifier> claims, std::shared_ptr<UncheckedClaims> unchecked)
 {
     m_claims = std::move(claims);
+    m_unchecked = std::move(unchecked);
     m_completionHeld = false;
     m_checkInFull = false;
     m_checkOfComplete = false;
@@ -54,4 +55,13 @@ void PayloadChecks::CheckInFull(const lt::torrent_handle& handle, bool asked)
     m_completionHeld = false;
     m_checkInFull = true;
     handle.force_recheck();
+}
+
+bool PayloadChecks::TakeCheckInFullEnd()
+{
+    if (!std::exchange(m_checkInFull, false))
+        return false;
+    if (m_unchecked)
+        m_unchecked->Release();
+    return true;
 }

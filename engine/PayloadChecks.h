@@ -21,8 +21,8 @@ public:
     explicit PayloadChecks(EngineHost& host) : m_host(host) {}
 
     // A run begins; `claims` checks what its resume file claims, none when
-    // the file vouched for the payload.
-    void StartRun(std::unique_ptr<PieceVerifier> claims);
+    // the file vouched for the payload, and `unchecked` are those no peer gets.
+    void StartRun(std::unique_ptr<PieceVerifier> claims, std::shared_ptr<UncheckedClaims> unchecked);
     // The run ends: claims not yet checked stay unvouched for, and the next
     // start checks them.
     void EndRun() { m_claims.reset(); }
@@ -47,8 +47,9 @@ public:
     // fetches what is missing or wrong. `asked` when the user asked for it.
     void CheckInFull(const lt::torrent_handle& handle, bool asked);
     bool CheckInFullUnderway() const { return m_checkInFull; }
-    // The torrent has checked its files: true when that ended a check in full.
-    bool TakeCheckInFullEnd() { return std::exchange(m_checkInFull, false); }
+    // The torrent has checked its files: true when that ended a check in full,
+    // after which libtorrent has only the pieces it checked itself.
+    bool TakeCheckInFullEnd();
     // A check ended with pieces missing: the download goes on until it is
     // complete again, and then it is.
     void MissingFound() { m_checkOfComplete = false; }
@@ -56,6 +57,7 @@ public:
 private:
     EngineHost& m_host;
     std::unique_ptr<PieceVerifier> m_claims;
+    std::shared_ptr<UncheckedClaims> m_unchecked;
     bool m_completionHeld = false; // libtorrent called the download finished before the claims were checked
     bool m_checkInFull = false;    // asked for and not yet ended
     bool m_checkOfComplete = false; // the user's check began on a complete payload, and nothing is missing yet

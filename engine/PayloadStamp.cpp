@@ -1,7 +1,6 @@
 #include "PayloadStamp.h"
 
 #include <ErrorText.h>
-#include <FileTimes.h>
 #include <Utf8Path.h>
 #include <WholeFile.h>
 
@@ -10,14 +9,14 @@
 
 namespace {
 
-// Calls `visit` with the path of each of the torrent's files that holds
-// payload (not the padding between files, which is never written).
+// Calls `visit` with the index and path of each of the torrent's files that
+// holds payload (not the padding between files, which is never written).
 template <typename Visit>
 void ForEachPayloadFile(const lt::file_storage& files, const std::string& savePath, Visit visit)
 {
     for (const lt::file_index_t index : files.file_range())
         if (!files.pad_file_at(index))
-            visit(files.file_path(index, savePath));
+            visit(index, files.file_path(index, savePath));
 }
 
 } // namespace
@@ -25,23 +24,36 @@ void ForEachPayloadFile(const lt::file_storage& files, const std::string& savePa
 PayloadStamp StampPayload(const lt::file_storage& files, const std::string& savePath)
 {
     PayloadStamp stamp;
-    ForEachPayloadFile(files, savePath, [&stamp](const std::string& path) {
-        std::error_code sizeError, timeError;
-        const std::filesystem::path file = PathFromUtf8(path);
-        const auto size = std::filesystem::file_size(file, sizeError);
-        const auto modified = LastWriteTime(path, timeError);
-        if (sizeError || timeError)
-            stamp.push_back({});
-        else
-            stamp.push_back({static_cast<std::int64_t>(size), modified.time_since_epoch().count()});
+    ForEachPayloadFile(files, savePath, [&stamp](lt::file_index_t, const std::string& path) {
+        std::error_code ec;
+        const FileState state = ReadFileState(path, ec);
+        stamp.push_back(ec ? kMissingFile : state);
     });
     return stamp;
+}
+
+std::vector<GrownFile> TrimGrownFiles(const lt::file_storage& files, const std::string& savePath)
+{
+    std::vector<GrownFile> grown;
+    ForEachPayloadFile(files, savePath, [&](lt::file_index_t index, const std::string& path) {
+        std::error_code ec;
+        const std::filesystem::path file = PathFromUtf8(path);
+        if (!std::filesystem::is_regular_file(file, ec))
+            return;
+        const auto size = static_cast<std::int64_t>(std::filesystem::file_size(file, ec));
+        const std::int64_t torrentSize = files.file_size(index);
+        if (ec || size <= torrentSize)
+            return;
+        std::filesystem::resize_file(file, static_cast<std::uintmax_t>(torrentSize), ec);
+        grown.push_back({path, size, torrentSize, ec ? ErrorText(ec) : std::string()});
+    });
+    return grown;
 }
 
 std::optional<FlushFailure> SyncPayload(const lt::file_storage& files, const std::string& savePath)
 {
     std::optional<FlushFailure> failure;
-    ForEachPayloadFile(files, savePath, [&failure](const std::string& path) {
+    ForEachPayloadFile(files, savePath, [&failure](lt::file_index_t, const std::string& path) {
         std::error_code ec;
         if (!failure && std::filesystem::exists(PathFromUtf8(path), ec) && !SyncToDisk(path, ec))
             failure = FlushFailure{path, ErrorText(ec)};

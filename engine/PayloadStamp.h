@@ -1,5 +1,7 @@
 #pragma once
 
+#include <FileState.h>
+
 #include <libtorrent/file_storage.hpp>
 
 #include <cstdint>
@@ -7,21 +9,35 @@
 #include <string>
 #include <vector>
 
-// What a resume file vouches for: the size and modification time of each of
-// the torrent's files when the resume data was saved. libtorrent checks only
-// that the files exist (and, for a complete download, are long enough), so a
-// payload moved away and fetched again, replaced, or written by anything after
-// the save would otherwise be trusted with pieces it no longer holds.
-struct FileStamp {
-    std::int64_t size = -1; // -1: the file did not exist
-    std::int64_t modified = 0;
-
-    bool operator==(const FileStamp&) const = default;
-};
+// What a resume file vouches for: the state of each of the torrent's files
+// when the resume data was saved. libtorrent checks only that the files exist
+// (and, for a complete download, are long enough), so a payload moved away and
+// fetched again, replaced, or written by anything after the save would
+// otherwise be trusted with pieces it no longer holds. The stamp keeps what
+// the system moves with every change: the status change time and the file's
+// identity as well as its size and write time, which programs set back.
+using FileStamp = FileState;
 using PayloadStamp = std::vector<FileStamp>;
+
+// The stamp of a file that does not exist.
+inline constexpr FileStamp kMissingFile{.size = -1};
 
 // The stamp of the torrent's files in `savePath` as they are now.
 PayloadStamp StampPayload(const lt::file_storage& files, const std::string& savePath);
+
+// A file of the torrent that was longer than the torrent says.
+struct GrownFile {
+    std::string path;
+    std::int64_t size = 0;
+    std::int64_t torrentSize = 0;
+    std::string failure; // the system's reason when it could not be cut back
+};
+
+// Cuts each of the torrent's files that is longer than the torrent's own back
+// to the torrent's size: libtorrent never writes past a file's end, so what
+// lies beyond was appended by another program (a patcher, a sync client, a
+// copy that resumed into it), and a file with it is not the installer.
+std::vector<GrownFile> TrimGrownFiles(const lt::file_storage& files, const std::string& savePath);
 
 // A file that could not be flushed, and the system's reason.
 struct FlushFailure {

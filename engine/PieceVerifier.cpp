@@ -1,18 +1,19 @@
 #include "PieceVerifier.h"
 
-#include <Utf8Path.h>
-
 #include <libtorrent/hasher.hpp>
 
 #include <algorithm>
-#include <cstring>
-#include <fstream>
-#include <map>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 namespace {
 
 constexpr int kBlockSize = 16 * 1024; // the leaves of a v2 hash tree
+// How long a close waits for a read of the check that does not return.
+constexpr auto kStopPatience = std::chrono::seconds(5);
 
 lt::sha256_hash HashOfPair(const lt::sha256_hash& left, const lt::sha256_hash& right)
 {
@@ -43,20 +44,16 @@ std::size_t PowerOfTwoAtLeast(std::size_t n)
     return power;
 }
 
-// The v2 hash of `piece` (its bytes in `data`): a node of its file's piece
-// layer, or the file's root when the file is no longer than a piece.
-bool MatchesV2(const lt::torrent_info& torrent, lt::piece_index_t piece, const std::vector<char>& data)
+// Whether the leaves of `piece` (the hashes of its file's blocks in it) give
+// the v2 hash the torrent has for it: a node of its file's piece layer, or
+// the file's root when the file is no longer than a piece.
+bool MatchesV2(const lt::torrent_info& torrent, lt::piece_index_t piece, std::vector<lt::sha256_hash> leaves)
 {
     const lt::file_storage& files = torrent.files();
     const lt::file_index_t file = files.file_index_at_piece(piece);
-    std::vector<lt::sha256_hash> leaves;
-    for (std::size_t offset = 0; offset < data.size(); offset += kBlockSize)
-        leaves.push_back(lt::hasher256(data.data() + offset,
-                                       static_cast<int>(std::min<std::size_t>(kBlockSize, data.size() - offset)))
-                             .final());
     if (files.file_size(file) <= torrent.piece_length())
         return MerkleRoot(std::move(leaves), PowerOfTwoAtLeast(leaves.size())) == files.root(file);
-    const std::size_t blocksPerPiece = static_cast<std::size_t>(torrent.piece_length() / kBlockSize);
+    const auto blocksPerPiece = static_cast<std::size_t>(torrent.piece_length() / kBlockSize);
     const lt::span<const char> layer = torrent.piece_layer(file);
     const auto node = static_cast<std::size_t>(static_cast<int>(piece) - static_cast<int>(files.piece_index_at_file(file)))
         * lt::sha256_hash::size();
@@ -67,69 +64,73 @@ bool MatchesV2(const lt::torrent_info& torrent, lt::piece_index_t piece, const s
 
 } // namespace
 
+// What the check's hashing threads share with the engine, and keep alive as
+// long as they need it.
+struct PieceVerifier::Check {
+    std::shared_ptr<const lt::torrent_info> torrent;
+    std::shared_ptr<UncheckedClaims> claims;
+    std::atomic<int> checked{0};
+    mutable std::mutex failedMutex;
+    std::vector<lt::piece_index_t> failed;
+
+    // SHA-1 where the torrent has v1 hashes, else its v2 tree.
+    void Take(const PieceHashes& hashes)
+    {
+        const bool matches = !hashes.error
+            && (torrent->info_hashes().has_v1() ? hashes.v1 == torrent->hash_for_piece(hashes.piece)
+                                                : MatchesV2(*torrent, hashes.piece, hashes.blocks));
+        if (matches) {
+            claims->Passed(hashes.piece);
+        } else {
+            const std::lock_guard lock(failedMutex);
+            failed.push_back(hashes.piece);
+        }
+        ++checked;
+    }
+};
+
 PieceVerifier::PieceVerifier(std::shared_ptr<const lt::torrent_info> torrent, std::string savePath,
-                             const lt::typed_bitfield<lt::piece_index_t>& claimed)
-    : m_torrent(std::move(torrent)), m_savePath(std::move(savePath))
+                             std::shared_ptr<UncheckedClaims> claims, const lt::typed_bitfield<lt::piece_index_t>& claimed)
+    : m_check(std::make_shared<Check>()), m_hasher(static_cast<int>(std::max(1U, std::thread::hardware_concurrency())))
 {
-    for (const lt::piece_index_t piece : m_torrent->piece_range())
-        if (piece < claimed.end_index() && claimed[piece])
-            m_claimed.push_back(piece);
-    m_thread = std::thread([this] { Run(); });
+    m_check->torrent = std::move(torrent);
+    m_check->claims = std::move(claims);
+    const lt::torrent_info& info = *m_check->torrent;
+    auto layout = std::make_shared<const PayloadLayout>(PayloadLayout{info.files(), std::move(savePath)});
+    const bool v1 = info.info_hashes().has_v1();
+    for (const lt::piece_index_t piece : info.piece_range()) {
+        if (piece >= claimed.end_index() || !claimed[piece])
+            continue;
+        ++m_claimed;
+        m_hasher.Hash({layout, piece, v1, v1 ? 0 : info.files().blocks_in_piece2(piece),
+                       [check = m_check](PieceHashes hashes) { check->Take(hashes); }});
+    }
 }
 
 PieceVerifier::~PieceVerifier()
 {
-    m_stop = true;
-    m_thread.join();
+    m_hasher.Stop(kStopPatience);
+}
+
+bool PieceVerifier::Done() const
+{
+    return m_check->checked == m_claimed;
 }
 
 float PieceVerifier::Percent() const
 {
-    const int pieces = m_torrent->num_pieces();
-    const int settled = pieces - Claimed() + m_checked;
+    const int pieces = m_check->torrent->num_pieces();
+    const int settled = pieces - m_claimed + m_check->checked;
     return pieces == 0 ? 100.0f : static_cast<float>(settled * 100 / pieces);
 }
 
 std::vector<lt::piece_index_t> PieceVerifier::Failed() const
 {
-    const std::lock_guard lock(m_failedMutex);
-    return m_failed;
-}
-
-void PieceVerifier::Run()
-{
-    std::vector<char> buffer;
-    for (const lt::piece_index_t piece : m_claimed) {
-        if (m_stop)
-            return;
-        if (!Matches(piece, buffer)) {
-            const std::lock_guard lock(m_failedMutex);
-            m_failed.push_back(piece);
-        }
-        ++m_checked;
+    std::vector<lt::piece_index_t> failed;
+    {
+        const std::lock_guard lock(m_check->failedMutex);
+        failed = m_check->failed;
     }
-    m_done = true;
-}
-
-// Reads the piece from its files (zeroes for the padding between files) and
-// compares it with the torrent's hash: SHA-1 where the torrent has v1 hashes,
-// else its v2 tree.
-bool PieceVerifier::Matches(lt::piece_index_t piece, std::vector<char>& buffer)
-{
-    const lt::file_storage& files = m_torrent->files();
-    const int size = m_torrent->piece_size(piece);
-    buffer.assign(static_cast<std::size_t>(size), '\0');
-    std::size_t at = 0;
-    for (const lt::file_slice& slice : files.map_block(piece, 0, size)) {
-        if (!files.pad_file_at(slice.file_index)) {
-            std::ifstream file(PathFromUtf8(files.file_path(slice.file_index, m_savePath)), std::ios::binary);
-            file.seekg(slice.offset);
-            if (!file.read(buffer.data() + at, slice.size))
-                return false;
-        }
-        at += static_cast<std::size_t>(slice.size);
-    }
-    if (m_torrent->info_hashes().has_v1())
-        return lt::hasher(buffer.data(), size).final() == m_torrent->hash_for_piece(piece);
-    return MatchesV2(*m_torrent, piece, buffer);
+    std::sort(failed.begin(), failed.end()); // hashed on several threads, in no set order
+    return failed;
 }

@@ -1,5 +1,6 @@
 #include "SessionConfiguration.h"
 
+#include "CheckingDiskIO.h"
 #include "DiskAccess.h"
 #include "StoredState.h"
 
@@ -171,5 +172,6 @@ lt::session_params MakeSessionParams(const std::string& sessionStatePath, std::e
     ApplyTrialSettings(settings);
     params.settings = std::move(settings);
     ChooseDiskAccess(params);
+    TakeOverChecks(params);
     return params;
 }

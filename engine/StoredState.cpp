@@ -7,6 +7,7 @@
 #include <libtorrent/write_resume_data.hpp>
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <iterator>
 #include <utility>
@@ -69,6 +70,10 @@ std::vector<std::string> ForeignKeys(const lt::add_torrent_params& read, const l
     return keys;
 }
 
+// Each file's stamp is a list of its size, write time, status change time,
+// volume and file number. An earlier version kept only the first two: such a
+// stamp, which a program that sets times back could match, vouches for
+// nothing, and the start checks what the file claims.
 std::optional<PayloadStamp> ReadPayloadStamp(const lt::bdecode_node& resume)
 {
     const lt::bdecode_node files = resume.dict_find_list(kPayloadKey);
@@ -77,9 +82,11 @@ std::optional<PayloadStamp> ReadPayloadStamp(const lt::bdecode_node& resume)
     PayloadStamp stamp;
     for (int i = 0; i < files.list_size(); ++i) {
         const lt::bdecode_node file = files.list_at(i);
-        if (file.type() != lt::bdecode_node::list_t || file.list_size() != 2)
+        if (file.type() != lt::bdecode_node::list_t || file.list_size() != 5)
             return std::nullopt;
-        stamp.push_back({file.list_int_value_at(0, -1), file.list_int_value_at(1, 0)});
+        const auto field = [&](int at) { return file.list_int_value_at(at, 0); };
+        stamp.push_back({field(0), field(1), field(2), static_cast<std::uint64_t>(field(3)),
+                         static_cast<std::uint64_t>(field(4))});
     }
     return stamp;
 }
@@ -144,7 +151,10 @@ std::vector<char> EncodeResume(const lt::add_torrent_params& params, const std::
     if (payload) {
         lt::entry::list_type& files = resume[kPayloadKey].list();
         for (const FileStamp& file : *payload)
-            files.emplace_back(lt::entry::list_type{lt::entry(file.size), lt::entry(file.modified)});
+            files.emplace_back(lt::entry::list_type{lt::entry(file.size), lt::entry(file.lastWrite),
+                                                    lt::entry(file.statusChange),
+                                                    lt::entry(static_cast<std::int64_t>(file.volume)),
+                                                    lt::entry(static_cast<std::int64_t>(file.fileId))});
     }
     std::vector<char> buffer;
     lt::bencode(std::back_inserter(buffer), resume);

@@ -4,6 +4,7 @@
 #include "EngineTexts.h"
 #include "Formatters.h"
 #include "LibtorrentErrorText.h"
+#include "ResumeChoice.h"
 #include "StoredState.h"
 #include "TorrentSource.h"
 
@@ -14,34 +15,17 @@
 
 namespace {
 
-std::string Joined(const std::vector<std::string>& words)
+// A file longer than the torrent's is cut back before anything is stamped or
+// checked: the bytes past its end are no part of the installer.
+void CutBackGrownFiles(EngineHost& host, const lt::torrent_info& torrent, const std::string& savePath)
 {
-    std::string text;
-    for (const std::string& word : words)
-        text += (text.empty() ? "" : ", ") + word;
-    return text;
-}
-
-// The first resume file that is this torrent's, newest first; each that is
-// not gets a log line with the reason.
-StoredResume ReadResumeFile(EngineHost& host, const std::string& save_path_str, const lt::torrent_info& torrent)
-{
-    StoredResume stored;
-    for (const std::string& resumeLoadPath : ResumeLoadPaths(save_path_str, download_filename)) {
-        host.AppendEngineLogA("filename:" + resumeLoadPath + "..............(394)");
-        std::vector<char> resume;
-        std::error_code readError;
-        lt::error_code decodeError;
-        if (load_file(resumeLoadPath, resume, readError, ResumeFileLimit(torrent)) == 0)
-            stored = DecodeResume(resume, torrent, decodeError);
-        if (!readError && !decodeError)
-            break;
-        const std::string reason = readError ? ErrorText(readError) : ErrorText(decodeError);
-        host.AppendEngineLogA(reason + "..............ec load_file error (402)");
+    for (const GrownFile& grown : TrimGrownFiles(torrent.files(), savePath)) {
+        const std::string sizes = std::to_string(grown.size) + " bytes, the torrent's " + std::to_string(grown.torrentSize);
+        host.AppendEngineLogA(grown.failure.empty()
+                                  ? grown.path + " was longer than the torrent's file (" + sizes + "): cut back"
+                                  : grown.path + " is longer than the torrent's file (" + sizes
+                                        + ") and could not be cut back: " + grown.failure);
     }
-    if (!stored.dropped.empty())
-        host.AppendEngineLogA("resume file: not taken: " + Joined(stored.dropped));
-    return stored;
 }
 
 // A resume file vouches only for the payload it was saved with. Where the
@@ -49,10 +33,8 @@ StoredResume ReadResumeFile(EngineHost& host, const std::string& save_path_str, 
 // another program at work), the pieces it claims are still taken, so that the
 // download goes on at once, but checked while it downloads: the download is
 // called complete only once they are. False when they are to be checked.
-bool VouchForPayload(EngineHost& host, const StoredResume& stored, const lt::torrent_info& torrent,
-                     const std::string& savePath, ResumeSaver& resume)
+bool VouchForPayload(EngineHost& host, const StoredResume& stored, PayloadStamp now, ResumeSaver& resume)
 {
-    PayloadStamp now = StampPayload(torrent.files(), savePath);
     const std::int64_t claimed = stored.params.have_pieces.count();
     // The blocks of unfinished pieces need no check of their own: libtorrent
     // hashes each piece once it is complete.
@@ -82,24 +64,29 @@ std::variant<AddedTorrent, std::string> AddEmbeddedTorrent(EngineHost& host, lt:
     host.AppendEngineLogA("download_filename : " + download_filename + "..............(388)");
     RemoveLeftTemporaries(ResumeSavePath(save_path_str, download_filename));
 
-    StoredResume stored = ReadResumeFile(host, save_path_str, *torrent);
+    CutBackGrownFiles(host, *torrent, save_path_str);
+    PayloadStamp now = StampPayload(torrent->files(), save_path_str);
+    StoredResume stored = ChooseResumeFile(host, save_path_str, *torrent, now);
     if (std::optional<std::string> shortOfRoom = ShortOfRoom(host, torrent->files(), save_path_str, kNoRoomToStartStatus))
         return *std::move(shortOfRoom);
 
+    const bool checkClaims = !VouchForPayload(host, stored, std::move(now), resume);
     // The torrent gives up its v2 piece layers once added: the check of the
     // claimed pieces needs a copy that keeps them.
-    const bool checkClaims = !VouchForPayload(host, stored, *torrent, save_path_str, resume);
     const auto claimsTorrent = checkClaims ? std::make_shared<const lt::torrent_info>(*torrent) : nullptr;
     const lt::typed_bitfield<lt::piece_index_t> claims = stored.params.have_pieces;
+    lt::add_torrent_params params = AdditionParams(std::move(stored.params), torrent, save_path_str);
+    const auto unchecked = checkClaims ? std::make_shared<UncheckedClaims>(claims) : nullptr;
+    if (unchecked)
+        GuardTorrent(params, unchecked);
     lt::error_code ec;
-    AddedTorrent added{session.add_torrent(AdditionParams(std::move(stored.params), torrent, save_path_str), ec),
-                       torrent->total_size(), nullptr};
+    AddedTorrent added{session.add_torrent(std::move(params), ec), torrent->total_size(), nullptr, unchecked};
     if (ec) {
         host.AppendEngineLogA("ailed to add torrent:" + ErrorText(ec) + "..............ec error add_torrent(417)");
         return FillIn(kStartFailedStatus, {ErrorText(ec)});
     }
     if (checkClaims)
-        added.claimsCheck = std::make_unique<PieceVerifier>(claimsTorrent, save_path_str, claims);
+        added.claimsCheck = std::make_unique<PieceVerifier>(claimsTorrent, save_path_str, unchecked, claims);
 
     added.handle.set_max_connections(TorrentConnectionLimit);
     added.handle.set_max_uploads(-1);

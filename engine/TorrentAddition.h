@@ -3,6 +3,7 @@
 #include "EngineHost.h"
 #include "PieceVerifier.h"
 #include "ResumeSaver.h"
+#include "UncheckedClaims.h"
 
 #include <libtorrent/fwd.hpp>
 #include <libtorrent/torrent_handle.hpp>
@@ -20,11 +21,14 @@ struct AddedTorrent {
     // Checks the pieces the resume file claims without vouching for them;
     // none when it vouched for the payload.
     std::unique_ptr<PieceVerifier> claimsCheck;
+    // Those of them not yet checked, which no peer gets.
+    std::shared_ptr<UncheckedClaims> uncheckedClaims;
 };
 
 // The start-up's phase that adds the embedded torrent (`torrentBytes`) to
-// `session`, saving into `save_path_str`: it loads the metainfo and the
-// resume file that is this torrent's, makes sure the volume has room for what
+// `session`, saving into `save_path_str`: it loads the metainfo, cuts back
+// files that grew past the torrent's, takes the resume file that is this
+// torrent's (ResumeChoice.h), makes sure the volume has room for what
 // is still to be written, and adds the torrent, paused and auto-managed, with
 // the per-torrent limits; `resume` learns what the resume file vouches for.
 // When the torrent cannot be added: the status line that says why.

@@ -50,21 +50,27 @@ protected:
         ASSERT_TRUE(CompletesWithTheRightPayload(host, swarm, readyToClose));
     }
 
-    // Overwrites `length` bytes at `offset` of the payload with zeroes, as
-    // another program would: later than libtorrent's last write by at least
-    // one tick of the clock that stamps files (a few milliseconds), within
-    // which two writes leave the same modification time.
-    void ZeroPayload(const LocalSwarm& swarm, std::streamoff offset, std::size_t length)
+    // Overwrites the first `length` bytes of `piece` with zeroes, as another
+    // program would: later than libtorrent's last write by at least one tick
+    // of the clock that stamps files (a few milliseconds), within which two
+    // writes leave the same modification time.
+    void ZeroPiece(const LocalSwarm& swarm, int piece, int length)
     {
-        const std::string probe = File("clock probe");
-        do
-            WriteFile(probe, "");
-        while (fs::last_write_time(probe) <= fs::last_write_time(File(swarm.Name())));
-        fs::remove(probe);
-        std::fstream payload(File(swarm.Name()), std::ios::in | std::ios::out | std::ios::binary);
-        payload.seekp(offset);
-        const std::string zeroes(length, '\0');
-        payload.write(zeroes.data(), static_cast<std::streamsize>(zeroes.size()));
+        const auto torrent = LoadTorrentResource(swarm.TorrentBytes());
+        const std::string zeroes(static_cast<std::size_t>(length), '\0');
+        for (const lt::file_slice& slice : torrent->files().map_block(lt::piece_index_t{piece}, 0, length)) {
+            if (torrent->files().pad_file_at(slice.file_index))
+                continue;
+            const std::string path = torrent->files().file_path(slice.file_index, SavePath());
+            const std::string probe = File("clock probe");
+            do
+                WriteFile(probe, "");
+            while (fs::last_write_time(probe) <= fs::last_write_time(path));
+            fs::remove(probe);
+            std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+            file.seekp(slice.offset);
+            file.write(zeroes.data(), static_cast<std::streamsize>(slice.size));
+        }
     }
 };
 
@@ -122,11 +128,11 @@ TEST_P(PayloadChanges, AreCheckedInFullBeforeTheDownloadIsCalledComplete)
             return true;
         if (ResumedPieces(resumeFile) != pieces)
             return false; // the completion's resume file is not written yet
-        ZeroPayload(swarm, 5 << 20, 1 << 20);
+        ZeroPiece(swarm, 5, 1 << 20);
         return true;
     });
     if (when == ChangedWhen::WhileStopped)
-        ZeroPayload(swarm, 5 << 20, 1 << 20);
+        ZeroPiece(swarm, 5, 1 << 20);
     ASSERT_EQ(ResumedPieces(resumeFile), pieces) << "the close vouches for a complete payload";
 
     ScriptedHost host(SavePath());
@@ -157,7 +163,7 @@ TEST_F(ResumeTrust, APayloadChangedWhileSeedingIsNotCalledCompleteWithoutAPeer)
     DownloadCompletely(swarm, [&] {
         if (ResumedPieces(resumeFile) != 24)
             return false; // the completion's resume file is not written yet
-        ZeroPayload(swarm, 5 << 20, 1 << 20);
+        ZeroPiece(swarm, 5, 1 << 20);
         return true;
     });
     swarm.StopSeeder();
@@ -180,6 +186,8 @@ struct Crash {
     const char* name;
     TorrentKind torrent;
     bool claimCorrupt;
+    // The payload's files; one of 24 pieces when none are named.
+    std::vector<std::int64_t> fileSizes = {};
 };
 
 void PrintTo(const Crash& crash, std::ostream* out)
@@ -192,12 +200,17 @@ class RestartsAfterACrash : public ResumeTrust, public ::testing::WithParamInter
 // What a crash leaves: libtorrent wrote on after the last resume file, so the
 // file no longer vouches for the payload. The restart downloads at once and
 // checks the pieces the file claims meanwhile (SHA-1, or the v2 tree of a
-// v2-only torrent); the download is called complete only once they match,
-// and a corrupt one makes libtorrent check in full and fetch it again.
+// v2-only torrent, whose leaves end with each file, before the padding that
+// follows it to the piece's end); the download is called complete only once
+// they match, and a corrupt one makes libtorrent check in full and fetch it
+// again.
 TEST_P(RestartsAfterACrash, DownloadAtOnceAndCompleteOnlyOnceTheClaimsAreChecked)
 {
     const Crash crash = GetParam();
-    LocalSwarm swarm({.seederUploadLimit = 3 << 20, .torrent = crash.torrent, .seeder = Seeder::Libtorrent});
+    LocalSwarm swarm({.seederUploadLimit = 3 << 20,
+                      .torrent = crash.torrent,
+                      .seeder = Seeder::Libtorrent,
+                      .fileSizes = crash.fileSizes});
     {
         ScriptedHost host(SavePath());
         DownloadUntilThenClose(host, swarm, 50);
@@ -207,18 +220,19 @@ TEST_P(RestartsAfterACrash, DownloadAtOnceAndCompleteOnlyOnceTheClaimsAreChecked
     lt::error_code ec;
     const lt::add_torrent_params saved = lt::read_resume_data({resume.data(), static_cast<int>(resume.size())}, ec);
     ASSERT_FALSE(ec) << ec.message();
+    const int pieces = LoadTorrentResource(swarm.TorrentBytes())->num_pieces();
     const auto isClaimed = [&](int piece) { return saved.have_pieces.get_bit(lt::piece_index_t{piece}); };
     int unclaimed = 0;
-    while (unclaimed < 24 && isClaimed(unclaimed))
+    while (unclaimed < pieces && isClaimed(unclaimed))
         ++unclaimed;
     int claimed = 0;
-    while (claimed < 24 && !isClaimed(claimed))
+    while (claimed < pieces && !isClaimed(claimed))
         ++claimed;
-    ASSERT_LT(unclaimed, 24);
-    ASSERT_LT(claimed, 24);
-    ZeroPayload(swarm, std::streamoff{unclaimed} << 20, 16 << 10); // a block written after the save
+    ASSERT_LT(unclaimed, pieces);
+    ASSERT_LT(claimed, pieces);
+    ZeroPiece(swarm, unclaimed, 16 << 10); // a block written after the save
     if (crash.claimCorrupt)
-        ZeroPayload(swarm, std::streamoff{claimed} << 20, 1 << 20);
+        ZeroPiece(swarm, claimed, 1 << 20);
     const std::string claims = std::to_string(saved.have_pieces.count());
 
     ScriptedHost host(SavePath());
@@ -227,17 +241,25 @@ TEST_P(RestartsAfterACrash, DownloadAtOnceAndCompleteOnlyOnceTheClaimsAreChecked
     EXPECT_TRUE(host.EngineLogHas("the payload is not what its resume file was saved with: checking the " + claims
                                   + " pieces it claims while downloading"))
         << host.Transcript();
-    EXPECT_EQ(host.EngineLogHas("the " + claims + " pieces the resume file claimed are whole"), !crash.claimCorrupt);
+    EXPECT_EQ(host.EngineLogHas("the " + claims + " pieces the resume file claimed are whole"), !crash.claimCorrupt)
+        << host.Transcript();
     EXPECT_EQ(host.EngineLogHas("corrupt data in 1 of the " + claims + " pieces the resume file claimed"),
               crash.claimCorrupt);
     EXPECT_EQ(host.AlertLogHas("now state:checking_files"), crash.claimCorrupt);
 }
 
+// Two files that end inside a piece: libtorrent pads each to the piece's end.
+const std::vector<std::int64_t> kFilesEndingInsideAPiece = {(12 << 20) + 5000, (11 << 20) + 3000};
+
 INSTANTIATE_TEST_SUITE_P(Claims, RestartsAfterACrash,
                          ::testing::Values(Crash{"V1Whole", TorrentKind::V1, false},
                                            Crash{"V1Corrupt", TorrentKind::V1, true},
                                            Crash{"V2OnlyWhole", TorrentKind::V2, false},
-                                           Crash{"V2OnlyCorrupt", TorrentKind::V2, true}),
+                                           Crash{"V2OnlyCorrupt", TorrentKind::V2, true},
+                                           Crash{"V2OnlyFilesEndInsideAPiece", TorrentKind::V2, false,
+                                                 kFilesEndingInsideAPiece},
+                                           Crash{"HybridFilesEndInsideAPiece", TorrentKind::Hybrid, false,
+                                                 kFilesEndingInsideAPiece}),
                          [](const auto& test) { return std::string(test.param.name); });
 
 // A disk that lost a write-back of the payload (a full thin volume here)

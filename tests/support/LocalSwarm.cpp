@@ -73,11 +73,19 @@ LocalSwarm::LocalSwarm() : LocalSwarm(Options{}) {}
 LocalSwarm::LocalSwarm(const Options& options)
 {
     static int counter = 0;
-    m_name = "payload-" + std::to_string(getpid()) + "-" + std::to_string(++counter) + ".bin";
+    m_name = "payload-" + std::to_string(getpid()) + "-" + std::to_string(++counter)
+        + (options.fileSizes.empty() ? ".bin" : "");
     const std::string seedFolder = m_dir / "seed";
     std::filesystem::create_directories(seedFolder);
     m_payloadPath = seedFolder + "/" + m_name;
-    WritePayload(m_payloadPath, options.payloadSize, static_cast<unsigned>(counter));
+    if (options.fileSizes.empty()) {
+        WritePayload(m_payloadPath, options.payloadSize, static_cast<unsigned>(counter));
+    } else {
+        std::filesystem::create_directories(m_payloadPath);
+        unsigned seed = static_cast<unsigned>(counter) << 8;
+        for (std::size_t i = 0; i < options.fileSizes.size(); ++i)
+            WritePayload(m_payloadPath + "/part-" + std::to_string(i + 1) + ".bin", options.fileSizes[i], ++seed);
+    }
 
     const int trackerPort = FreePort();
     const std::string announce = "http://127.0.0.1:" + std::to_string(trackerPort) + "/announce";
@@ -111,7 +119,14 @@ void LocalSwarm::StopSeeder()
     RunSwarmScript(m_environment, {"stop-seeder", m_dir / "swarm"}, m_dir / "swarm-stop.log");
 }
 
-bool LocalSwarm::PayloadMatches(const std::string& file) const
+bool LocalSwarm::PayloadMatches(const std::string& path) const
 {
-    return ReadFile(file) == ReadFile(m_payloadPath);
+    if (!std::filesystem::is_directory(m_payloadPath))
+        return ReadFile(path) == ReadFile(m_payloadPath);
+    for (const auto& part : std::filesystem::directory_iterator(m_payloadPath)) {
+        const std::string name = part.path().filename().string();
+        if (ReadFile(path + "/" + name) != ReadFile(part.path().string()))
+            return false;
+    }
+    return true;
 }

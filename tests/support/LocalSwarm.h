@@ -40,6 +40,8 @@ public:
         int seederUploadLimit = 0; // bytes per second, 0 for none
         TorrentKind torrent = TorrentKind::V1;
         Seeder seeder = Seeder::Aria2c;
+        // A folder of files of these sizes instead of one of `payloadSize`.
+        std::vector<std::int64_t> fileSizes = {};
     };
 
     LocalSwarm();
@@ -49,6 +51,7 @@ public:
     LocalSwarm& operator=(const LocalSwarm&) = delete;
 
     std::span<const char> TorrentBytes() const { return m_torrent; }
+    // The torrent's name: its file's, or its folder's.
     const std::string& Name() const { return m_name; }
     const std::string& PayloadPath() const { return m_payloadPath; }
     std::string TorrentPath() const { return m_dir / "swarm.torrent"; }
@@ -56,8 +59,8 @@ public:
     // Ends the seeder, so that our program is the only source left.
     void StopSeeder();
 
-    // True when `file` holds exactly the payload.
-    bool PayloadMatches(const std::string& file) const;
+    // True when `path` (a file, or a folder of files) holds exactly the payload.
+    bool PayloadMatches(const std::string& path) const;
 
 private:
     TempDir m_dir;
@@ -67,6 +70,6 @@ private:
     std::vector<std::string> m_environment; // where scripts/swarm.sh puts the tracker and the seeder
 };
 
-// A torrent of one file with one tracker.
+// A torrent of one file, or of a folder of files, with one tracker.
 std::vector<char> MakeTorrent(const std::string& payloadPath, int pieceSize, const std::string& announce,
                               TorrentKind kind = TorrentKind::V1);

@@ -4,7 +4,7 @@
 
 #include <ErrorText.h>
 #include <ExecutableFolder.h>
-#include <FileTimes.h>
+#include <FileState.h>
 #include <FolderLock.h>
 #include <FolderMutexName.h>
 #include <ShellFolder.h>
@@ -89,8 +89,9 @@ TEST(FullDisk, AFailedSaveLeavesNoTemporary)
 }
 
 // A payload's stamp tells apart writes 100 ns apart, as NTFS keeps them, and
-// agrees with the whole seconds that earlier stamps kept.
-TEST_F(WholeFiles, WriteTimesKeepTheirHundredNanoseconds)
+// sees a write time set back: the change time moves with it, and a file
+// renamed into the place of another has another identity.
+TEST_F(WholeFiles, FileStatesSeeWhatSettingTimesBackHides)
 {
     const std::string path = File("遊戲.zip");
     Write(path, "payload");
@@ -101,15 +102,28 @@ TEST_F(WholeFiles, WriteTimesKeepTheirHundredNanoseconds)
         const FILETIME time{static_cast<DWORD>(steps), static_cast<DWORD>(steps >> 32)};
         EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &time));
         std::error_code ec;
-        const auto written = LastWriteTime(path, ec);
+        const FileState state = ReadFileState(path, ec);
         EXPECT_FALSE(ec) << ec.message();
-        return written;
+        return state;
     };
     const ULONGLONG wholeSecond = 133'000'000'000'000'000ull; // in 2022
-    const auto second = at(wholeSecond);
-    EXPECT_EQ(second, std::filesystem::last_write_time(PathFromUtf8(path)));
-    EXPECT_EQ(at(wholeSecond + 1) - second, std::chrono::nanoseconds(100));
+    const FileState first = at(wholeSecond);
+    EXPECT_EQ(first.lastWrite, static_cast<std::int64_t>(wholeSecond));
+    EXPECT_EQ(at(wholeSecond + 1).lastWrite - first.lastWrite, 1) << "100 ns steps";
+    Sleep(20);
+    const FileState setBack = at(wholeSecond);
+    EXPECT_EQ(setBack.lastWrite, first.lastWrite);
+    EXPECT_NE(setBack.statusChange, first.statusChange) << "setting the time back is a change too";
     CloseHandle(file);
+
+    const std::string other = File("another.zip");
+    Write(other, "payload");
+    std::error_code ec;
+    ASSERT_TRUE(MoveFileExW(PathFromUtf8(other).c_str(), PathFromUtf8(path).c_str(), MOVEFILE_REPLACE_EXISTING));
+    const FileState replaced = ReadFileState(path, ec);
+    EXPECT_FALSE(ec) << ec.message();
+    EXPECT_EQ(replaced.size, first.size);
+    EXPECT_NE(replaced.fileId, first.fileId) << "another file in its place";
 }
 
 using FolderLocks = WindowsTestFolder;

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <system_error>
+
+// A file read from its start towards its end in long reads, as a check of the
+// payload reads it: the system is told so, and reads ahead of the reader (on
+// a hard disk, a few long reads in order are what it does best).
+class SequentialFile {
+public:
+    // Opens `path` (UTF-8) for reading; see Opened.
+    SequentialFile(const std::string& path, std::error_code& ec);
+    ~SequentialFile();
+    SequentialFile(const SequentialFile&) = delete;
+    SequentialFile& operator=(const SequentialFile&) = delete;
+
+    bool Opened() const;
+    // Reads into `buffer` from `offset` until it is full or the file ends;
+    // how many bytes it read. `ec` holds the system's error when a read failed.
+    std::size_t ReadAt(std::int64_t offset, std::span<char> buffer, std::error_code& ec);
+
+private:
+#ifdef _WIN32
+    void* m_handle;
+#else
+    int m_fd;
+#endif
+};
