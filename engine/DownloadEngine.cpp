@@ -267,12 +267,12 @@ bool DownloadEngine::FollowTorrentState(const lt::torrent_handle& handle)
 // libtorrent check every piece.
 void DownloadEngine::SettleClaims(const lt::torrent_handle& handle)
 {
-    const std::optional<PayloadChecks::Claims> claims = m_checks.SettleClaims(handle);
+    const std::optional<PayloadChecks::Claims> claims = m_checks.SettleClaims();
     if (!claims)
         return;
     m_resume.Verified();
     if (*claims == PayloadChecks::Claims::Corrupt) {
-        m_resume.CheckInFullBegins();
+        CheckInFull(handle, false);
     } else if (*claims == PayloadChecks::Claims::WholeAtLast) {
         CompleteDownload(handle);
         if (m_host.m_state != bt_quit)
@@ -280,11 +280,14 @@ void DownloadEngine::SettleClaims(const lt::torrent_handle& handle)
     }
 }
 
+// The resume data is asked for first: libtorrent answers in the order asked,
+// so it holds what the torrent had before the check. After the check every
+// piece libtorrent has is one it checked itself.
 void DownloadEngine::CheckInFull(const lt::torrent_handle& handle, bool asked)
 {
-    m_checks.CheckInFull(handle, asked);
+    m_resume.CheckInFullBegins(handle, asked ? std::vector<lt::piece_index_t>{} : m_checks.CorruptClaims());
     m_resume.Verified();
-    m_resume.CheckInFullBegins();
+    m_checks.CheckInFull(handle, asked);
 }
 
 // The torrent has checked what it was given, or every piece.

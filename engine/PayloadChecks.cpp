@@ -13,6 +13,7 @@ void PayloadChecks::StartRun(std::unique_ptr<PieceVerifier> claims, std::shared_
     m_completionHeld = false;
     m_checkInFull = false;
     m_checkOfComplete = false;
+    m_corruptClaims.clear();
 }
 
 bool PayloadChecks::CompletesNow()
@@ -27,7 +28,7 @@ bool PayloadChecks::CompletesNow()
 // Every claimed piece matched: the completion held for the check comes now. A
 // piece that did not is not the only one that may be wrong: libtorrent checks
 // the whole payload and fetches again what is missing.
-std::optional<PayloadChecks::Claims> PayloadChecks::SettleClaims(const lt::torrent_handle& handle)
+std::optional<PayloadChecks::Claims> PayloadChecks::SettleClaims()
 {
     if (!m_claims || !m_claims->Done())
         return std::nullopt;
@@ -40,7 +41,7 @@ std::optional<PayloadChecks::Claims> PayloadChecks::SettleClaims(const lt::torre
     }
     m_host.AppendEngineLogA("corrupt data in " + std::to_string(failed.size()) + " of the " + std::to_string(claimed)
                             + " pieces the resume file claimed: checking the payload in full");
-    CheckInFull(handle, false);
+    m_corruptClaims = failed;
     return Claims::Corrupt;
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 // What a run checks of the payload beside libtorrent's hashing of each piece
 // it downloads: the pieces a resume file claimed without vouching for them
@@ -39,9 +40,11 @@ public:
     enum class Claims {
         Whole,       // every claimed piece matched
         WholeAtLast, // and the completion held for them comes now
-        Corrupt,     // a piece did not: every piece is being checked
+        Corrupt,     // a piece did not: every piece is to be checked
     };
-    std::optional<Claims> SettleClaims(const lt::torrent_handle& handle);
+    std::optional<Claims> SettleClaims();
+    // The claimed pieces the check found corrupt.
+    const std::vector<lt::piece_index_t>& CorruptClaims() const { return m_corruptClaims; }
 
     // Checks every piece of the payload: libtorrent checks them all, then
     // fetches what is missing or wrong. `asked` when the user asked for it.
@@ -58,6 +61,7 @@ private:
     EngineHost& m_host;
     std::unique_ptr<PieceVerifier> m_claims;
     std::shared_ptr<UncheckedClaims> m_unchecked;
+    std::vector<lt::piece_index_t> m_corruptClaims;
     bool m_completionHeld = false; // libtorrent called the download finished before the claims were checked
     bool m_checkInFull = false;    // asked for and not yet ended
     bool m_checkOfComplete = false; // the user's check began on a complete payload, and nothing is missing yet

@@ -23,6 +23,8 @@ public:
     std::optional<lt::add_torrent_params> Flushed();
 
     bool AnswersAwaited() const { return m_answersAwaited > 0; }
+    // How many requests are yet to be answered.
+    int Open() const { return m_answersAwaited; }
     // A flush is awaited for resume data that is held: writing it needs that flush.
     bool DataAwaitsFlush() const { return m_flushesAwaited > 0 && m_data.has_value(); }
     bool Underway() const { return m_answersAwaited > 0 || m_flushesAwaited > 0 || m_data.has_value(); }

@@ -30,6 +30,15 @@ bool IsFlushOf(const lt::alert* alert, const lt::torrent_handle& handle)
 
 } // namespace
 
+namespace {
+
+// Until the first resume file of a run, saves come this often: a crash in the
+// first minute of a download then costs a check of what that file claims, not
+// of every file (a minute of a fast download is gigabytes).
+constexpr auto kFirstSaveInterval = std::chrono::seconds(5);
+
+} // namespace
+
 void ResumeSaver::StartRun(PayloadStamp now, const lt::add_torrent_params& added, bool verified)
 {
     m_lastSave = std::chrono::steady_clock::now();
@@ -37,13 +46,27 @@ void ResumeSaver::StartRun(PayloadStamp now, const lt::add_torrent_params& added
     m_requests = {};
     m_vouching.Start(std::move(now), added, verified);
     m_saveFailed = false;
+    m_savedThisRun = false;
+    m_answersBeforeCheck = 0;
+    m_writeUnvouched = false;
     m_payloadLost.reset();
+}
+
+void ResumeSaver::CheckInFullBegins(const lt::torrent_handle& handle, const std::vector<lt::piece_index_t>& corrupt)
+{
+    if (m_piecesAccepted && !m_answersBeforeCheck) {
+        Request(handle);
+        m_answersBeforeCheck = m_requests.Open();
+        m_acceptedBeforeCheck = m_piecesAccepted;
+        m_corruptBeforeCheck = corrupt;
+    }
+    m_piecesAccepted.reset();
 }
 
 void ResumeSaver::SaveWhenDue(const lt::torrent_handle& handle)
 {
     const auto now = std::chrono::steady_clock::now();
-    if (now - m_lastSave < m_interval)
+    if (now - m_lastSave < (m_savedThisRun ? m_interval : std::min<std::chrono::seconds>(m_interval, kFirstSaveInterval)))
         return;
     m_lastSave = now;
     // Until the torrent has checked what it was given, its resume data would
@@ -60,6 +83,7 @@ bool ResumeSaver::Underway() const
 void ResumeSaver::Request(const lt::torrent_handle& handle)
 {
     m_saveFailed = false;
+    m_savedThisRun = true;
     handle.save_resume_data();
     // Answered by a cache_flushed_alert once the writes queued so far are done.
     handle.flush_cache();
@@ -104,6 +128,17 @@ bool ResumeSaver::TakeResumeData(const lt::save_resume_data_alert& resume)
 // check of the whole payload or pieces fetched again.
 std::optional<lt::add_torrent_params> ResumeSaver::Writable(const lt::add_torrent_params& resume)
 {
+    if (m_answersBeforeCheck > 0) {
+        --m_answersBeforeCheck;
+        if (resume.have_pieces.count() < m_acceptedBeforeCheck.value_or(0))
+            return std::nullopt;
+        lt::add_torrent_params kept = KeptForRestart(resume);
+        for (const lt::piece_index_t piece : m_corruptBeforeCheck)
+            if (piece < kept.have_pieces.end_index())
+                kept.have_pieces.clear_bit(piece);
+        m_writeUnvouched = true;
+        return kept;
+    }
     const std::int64_t pieces = resume.have_pieces.count();
     if (!m_piecesAccepted) {
         m_host.AppendEngineLogA("resume data with " + std::to_string(pieces)
@@ -128,7 +163,7 @@ void ResumeSaver::StartWrite(const lt::torrent_handle& handle, lt::add_torrent_p
     // vouches with the stamp the one before it left.
     Finish();
     const lt::torrent_status status = handle.status(lt::torrent_handle::query_save_path | lt::torrent_handle::query_name);
-    const Vouching vouching = m_vouching.Prepare(resume);
+    const Vouching vouching = std::exchange(m_writeUnvouched, false) ? Vouching::NoStamp : m_vouching.Prepare(resume);
     m_writer.Start({std::move(resume), handle.torrent_file(), status.save_path,
                     ResumeSavePath(status.save_path, status.name), vouching, m_vouching.KeptStamp()});
 }
@@ -164,22 +199,35 @@ void ResumeSaver::Note(const std::optional<ResumeWriteResult>& result)
     }
 }
 
-// Pausing queues alerts of its own (tracker announces, state changes) ahead of
-// the answer, so those are passed over until the answer and the flush come or
-// `wait` is up. Answers to earlier requests still queued come first: each
-// replaces the one before, so the close's own, the newest, is written.
 void ResumeSaver::SaveOnTheWayOut(const lt::torrent_handle& handle, AlertQueue& alerts, std::chrono::milliseconds wait)
 {
+    const auto state = handle.status(lt::status_flags_t{}).state;
+    if (state != lt::torrent_status::checking_resume_data && state != lt::torrent_status::checking_files) {
+        Request(handle);
+        m_host.AppendEngineLogA("waiting for resume data!!.................(500)");
+        AwaitAnswers(handle, alerts, wait, true);
+        return;
+    }
     // A close right after the start: the torrent has not yet checked what it
     // was given, and the resume file still holds everything there is to save.
-    const auto state = handle.status(lt::status_flags_t{}).state;
-    if (state == lt::torrent_status::checking_resume_data || state == lt::torrent_status::checking_files) {
+    // A close during a check in full: the resume data asked for as it began
+    // holds what was downloaded before it, and is written once it comes.
+    if (!m_requests.Underway()) {
         m_host.AppendEngineLogA("the torrent is still checking its files; the resume file stays as it is");
         return;
     }
-    Request(handle);
-    m_host.AppendEngineLogA("waiting for resume data!!.................(500)");
+    m_host.AppendEngineLogA("the torrent is checking its files; the resume file keeps what was there before");
+    AwaitAnswers(handle, alerts, wait, false);
+}
 
+// Pausing queues alerts of its own (tracker announces, state changes) ahead of
+// the answer, so those are passed over until the answers and the flush come or
+// `wait` is up. Answers to earlier requests still queued come first: each
+// replaces the one before, so the newest is written. `closeAsked`: the last
+// request is the close's own, whose answer the log tells.
+void ResumeSaver::AwaitAnswers(const lt::torrent_handle& handle, AlertQueue& alerts, std::chrono::milliseconds wait,
+                               bool closeAsked)
+{
     const auto deadline = std::chrono::steady_clock::now() + wait;
     bool answered = false;
     while (m_requests.AnswersAwaited() || m_requests.DataAwaitsFlush()) {
@@ -193,8 +241,8 @@ void ResumeSaver::SaveOnTheWayOut(const lt::torrent_handle& handle, AlertQueue& 
             OnChecked(handle);
         if (AnswersResumeRequest(alert, handle)) {
             const auto* resume = lt::alert_cast<lt::save_resume_data_alert>(alert);
-            const bool ownAnswer = resume != nullptr ? TakeResumeData(*resume) : m_requests.Answered(std::nullopt);
-            if (ownAnswer) {
+            const bool lastAnswer = resume != nullptr ? TakeResumeData(*resume) : m_requests.Answered(std::nullopt);
+            if (lastAnswer && closeAsked) {
                 answered = true;
                 m_host.AppendEngineLogA("pop_alert:.................(512)");
                 if (resume == nullptr)
@@ -204,7 +252,7 @@ void ResumeSaver::SaveOnTheWayOut(const lt::torrent_handle& handle, AlertQueue& 
             OnFlushed(handle);
         }
     }
-    if (!answered) {
+    if (closeAsked && !answered) {
         m_host.AppendEngineLogA("pop_alert:.................(512)");
         m_host.AppendEngineLogA("save_resume_data_alert  not right!!! .................(516)");
     }

@@ -40,9 +40,13 @@ public:
     void StartRun(PayloadStamp now, const lt::add_torrent_params& added, bool verified);
     // The pieces taken on trust at the start have been checked.
     void Verified() { m_vouching.Verified(); }
-    // A check of every piece begins: until it ends, resume data would count
-    // fewer pieces than the last file did.
-    void CheckInFullBegins() { m_piecesAccepted.reset(); }
+    // A check of every piece is about to begin (not yet asked of libtorrent):
+    // resume data is asked for first, so that a close during the check keeps
+    // what was downloaded before it, less the claimed pieces found `corrupt`;
+    // that file vouches for nothing, and the next start checks what it
+    // claims. Until the check ends, resume data would count fewer pieces than
+    // the last file did.
+    void CheckInFullBegins(const lt::torrent_handle& handle, const std::vector<lt::piece_index_t>& corrupt);
 
     // Asks for resume data when the interval is up and there is something new.
     void SaveWhenDue(const lt::torrent_handle& handle);
@@ -67,13 +71,16 @@ public:
     std::optional<std::string> TakePayloadLoss() { return std::exchange(m_payloadLost, std::nullopt); }
 
     // The way out's save: asks for the resume data and writes it once the
-    // payload is on the disk, waiting at most `wait`.
+    // payload is on the disk, waiting at most `wait`. During a check of the
+    // files nothing new is asked: what was asked as it began is written.
     void SaveOnTheWayOut(const lt::torrent_handle& handle, AlertQueue& alerts, std::chrono::milliseconds wait);
     // Writes the session state file; a failure reaches the engine log.
     void SaveSessionState(const std::string& path, const std::vector<char>& content);
 
 private:
     bool Underway() const;
+    void AwaitAnswers(const lt::torrent_handle& handle, AlertQueue& alerts, std::chrono::milliseconds wait,
+                      bool closeAsked);
     bool TakeResumeData(const lt::save_resume_data_alert& resume);
     std::optional<lt::add_torrent_params> Writable(const lt::add_torrent_params& resume);
     void StartWrite(const lt::torrent_handle& handle, lt::add_torrent_params resume);
@@ -89,5 +96,12 @@ private:
     PayloadVouching m_vouching;
     ResumeWriter m_writer;
     bool m_saveFailed = false; // the next periodic save tries again
+    bool m_savedThisRun = false;
+    // The answers still to come of requests made before a check in full, the
+    // pieces they count as the check began, and those found corrupt.
+    int m_answersBeforeCheck = 0;
+    std::optional<std::int64_t> m_acceptedBeforeCheck;
+    std::vector<lt::piece_index_t> m_corruptBeforeCheck;
+    bool m_writeUnvouched = false; // the data about to be written is from before a check in full
     std::optional<std::string> m_payloadLost;
 };

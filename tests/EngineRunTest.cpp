@@ -262,12 +262,14 @@ TEST_F(EngineRun, EarlyClosesKeepTheResumedProgress)
     EXPECT_GE(host.LastProgress(), progressAtQuit - 1) << host.Transcript();
 }
 
-// While downloading, resume data is saved periodically (here every second) to
-// the file the start-up reads, so a crash loses little; the file written while
-// the download runs is complete resume data of this torrent.
-TEST_F(EngineRun, DownloadSavesResumeDataPeriodically)
+// While downloading, resume data is saved to the file the start-up reads, the
+// first time within seconds of the start whatever the interval (a minute
+// here), so that a crash costs a check of what it claims, not of every file;
+// the file written while the download runs is complete resume data of this
+// torrent.
+TEST_F(EngineRun, DownloadSavesResumeDataWithinSecondsOfTheStart)
 {
-    LocalSwarm swarm({.seederUploadLimit = 2 << 20});
+    LocalSwarm swarm({.seederUploadLimit = 1 << 20});
     const std::string resumeFile = File(swarm.Name() + ".resume");
     lt::add_torrent_params saved;
     ScriptedHost host(SavePath());
@@ -280,9 +282,7 @@ TEST_F(EngineRun, DownloadSavesResumeDataPeriodically)
         if (!ec && saved.have_pieces.count() > 0)
             self.m_state.Quit();
     };
-    DownloadEngine engine(host, swarm.TorrentBytes());
-    engine.SetResumeSaveInterval(std::chrono::seconds(1));
-    engine.RunDownload();
+    DownloadEngine(host, swarm.TorrentBytes()).RunDownload();
 
     ASSERT_FALSE(host.timedOut) << host.Transcript();
     EXPECT_TRUE(host.AlertLogHas(" <save_resume_data_alert>"));

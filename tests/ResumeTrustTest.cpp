@@ -4,6 +4,7 @@
 // complete only with the right payload.
 #include "support/EngineRun.h"
 #include "support/FailingDisk.h"
+#include "support/SlowDisk.h"
 #include "support/StorageErrorUser.h"
 
 #include <StoredState.h>
@@ -24,6 +25,26 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// Whether a thread of this process is held in a read of the disk (the
+// kernel's uninterruptible wait).
+bool AThreadWaitsOnTheDisk()
+{
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        const std::string stat = ReadFile((task.path() / "stat").string());
+        const auto state = stat.rfind(") ");
+        if (state != std::string::npos && stat.compare(state + 2, 1, "D") == 0)
+            return true;
+    }
+    return false;
+}
+
+struct stat StatusOf(const std::string& path)
+{
+    struct stat status {};
+    EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
+    return status;
+}
 
 class ResumeTrust : public EngineRun {
 protected:
@@ -97,7 +118,14 @@ TEST_F(ResumeTrust, AStaleResumeFileNeverCompletesAHalfPayload)
     EXPECT_TRUE(CompletesWithTheRightPayload(host, swarm)) << host.Transcript();
 }
 
-enum class ChangedWhen { Never, WhileStopped, WhileSeeding };
+enum class ChangedWhen {
+    Never,
+    WhileStopped,
+    // As tools that copy with the times kept (cp -p, rsync -t, unzip) leave it:
+    WhileStoppedTimesKept, // written in place, its times set back
+    ReplacedTimesKept,     // a changed copy of the same size and times renamed into its place
+    WhileSeeding,
+};
 
 struct PayloadChange {
     const char* name;
@@ -112,8 +140,9 @@ void PrintTo(const PayloadChange& change, std::ostream* out)
 class PayloadChanges : public ResumeTrust, public ::testing::WithParamInterface<PayloadChange> {};
 
 // A complete payload that something else wrote to (here a piece's worth of
-// zeroes), whether while the program was not running or while it seeded after
-// the completion's resume file was written, has the pieces its resume file
+// zeroes), whether while the program was not running (also with the file's
+// size and times as they were) or while it seeded after the completion's
+// resume file was written, has the pieces its resume file
 // claims checked at the next start: the bad one makes it check in full and
 // fetch the piece again, and only then is the download complete. One left
 // alone is trusted without a check.
@@ -131,8 +160,20 @@ TEST_P(PayloadChanges, AreCheckedInFullBeforeTheDownloadIsCalledComplete)
         ZeroPiece(swarm, 5, 1 << 20);
         return true;
     });
-    if (when == ChangedWhen::WhileStopped)
+    const std::string payload = File(swarm.Name());
+    const struct stat before = StatusOf(payload);
+    if (when == ChangedWhen::WhileStopped || when == ChangedWhen::WhileStoppedTimesKept)
         ZeroPiece(swarm, 5, 1 << 20);
+    if (when == ChangedWhen::ReplacedTimesKept) {
+        fs::copy_file(payload, File("copy"));
+        fs::rename(File("copy"), payload);
+        ZeroPiece(swarm, 5, 1 << 20);
+    }
+    if (when == ChangedWhen::WhileStoppedTimesKept || when == ChangedWhen::ReplacedTimesKept) {
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(utimensat(AT_FDCWD, payload.c_str(), times, 0), 0);
+        ASSERT_EQ(StatusOf(payload).st_size, before.st_size);
+    }
     ASSERT_EQ(ResumedPieces(resumeFile), pieces) << "the close vouches for a complete payload";
 
     ScriptedHost host(SavePath());
@@ -150,8 +191,65 @@ TEST_P(PayloadChanges, AreCheckedInFullBeforeTheDownloadIsCalledComplete)
 INSTANTIATE_TEST_SUITE_P(Payload, PayloadChanges,
                          ::testing::Values(PayloadChange{"LeftAlone", ChangedWhen::Never},
                                            PayloadChange{"PieceZeroedWhileStopped", ChangedWhen::WhileStopped},
+                                           PayloadChange{"PieceZeroedWithTheTimesKept", ChangedWhen::WhileStoppedTimesKept},
+                                           PayloadChange{"ReplacedByACopyWithTheTimesKept", ChangedWhen::ReplacedTimesKept},
                                            PayloadChange{"PieceZeroedWhileSeeding", ChangedWhen::WhileSeeding}),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// Another program appended to the completed installer (a patcher, a sync
+// client): the next start cuts it back to the torrent's size and checks what
+// the resume file claims before it calls the download complete again.
+TEST_F(ResumeTrust, AGrownInstallerIsCutBackAndChecked)
+{
+    LocalSwarm swarm;
+    DownloadCompletely(swarm);
+    const std::string payload = File(swarm.Name());
+    std::ofstream(payload, std::ios::binary | std::ios::app) << std::string(1 << 20, 'x');
+
+    ScriptedHost host(SavePath());
+    EXPECT_TRUE(CompletesWithTheRightPayload(host, swarm)) << host.Transcript();
+    EXPECT_TRUE(host.EngineLogHas(payload + " was longer than the torrent's file (26214400 bytes, the torrent's "
+                                            "25165824): cut back"))
+        << host.Transcript();
+    EXPECT_TRUE(host.EngineLogHas("the 24 pieces the resume file claimed are whole")) << host.Transcript();
+}
+
+// A resume file dated in the future (the clock was once set wrong) that claims
+// less than the other one: the start takes the other, and fetches nothing
+// again.
+TEST_F(ResumeTrust, AStaleResumeFileDatedInTheFutureDoesNotWin)
+{
+    LocalSwarm swarm({.seederUploadLimit = 3 << 20});
+    const std::string resumeFile = File(swarm.Name() + ".resume");
+    {
+        ScriptedHost host(SavePath());
+        DownloadUntilThenClose(host, swarm, 20);
+    }
+    const std::string stale = File(swarm.Name() + ".fastresume");
+    fs::copy_file(resumeFile, stale);
+    {
+        ScriptedHost host(SavePath());
+        DownloadUntilThenClose(host, swarm, 60);
+        ASSERT_FALSE(host.timedOut) << host.Transcript();
+    }
+    const std::int64_t current = ResumedPieces(resumeFile);
+    ASSERT_LT(ResumedPieces(stale), current);
+    fs::last_write_time(stale, fs::file_time_type::clock::now() + std::chrono::hours(24 * 365));
+
+    ScriptedHost host(SavePath());
+    float progressAtStart = -1;
+    host.onPump = [&](ScriptedHost& self) {
+        if (self.m_state == bt_running && self.statuses.back().text.starts_with("進度:")) {
+            progressAtStart = self.LastProgress();
+            self.m_state.Quit();
+        }
+    };
+    DownloadEngine(host, swarm.TorrentBytes()).RunDownload();
+    ASSERT_FALSE(host.timedOut) << host.Transcript();
+    EXPECT_TRUE(host.EngineLogHas("resume file passed over: " + stale + ", a newer one that vouches for less"))
+        << host.Transcript();
+    EXPECT_GE(progressAtStart, static_cast<float>(current * 100 / 24)) << "the pieces of the current file are kept";
+}
 
 // The same change while seeding, and then no peer at all to fetch the piece
 // from: the next start never calls the download complete, and leaves the
@@ -305,6 +403,106 @@ TEST_F(ResumeTrust, ALostFlushIsNeverVouchedForAgain)
                                   "it claims while downloading"))
         << host.Transcript();
     EXPECT_TRUE(host.EngineLogHas("pieces the resume file claimed: checking the payload in full"));
+}
+
+// A completed installer that another program spoilt, checked at the next start
+// on a disk far slower than the peers: a peer that connects meanwhile is
+// sent only pieces that passed the check. It never gets a spoilt one (which
+// would have cost it the download and us its trust), and gets the others
+// once they are checked.
+TEST_F(ResumeTrust, UncheckedClaimsAreSentToNoPeer)
+{
+    SlowDisk disk(96 << 20);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "a loop device and mounts need root";
+    SaveInto(disk.Path());
+    LocalSwarm swarm;
+    DownloadCompletely(swarm);
+    for (int piece = 16; piece < 24; ++piece)
+        ZeroPiece(swarm, piece, 1 << 20);
+    swarm.StopSeeder();
+    if (!disk.SlowReadsTo(2 << 20))
+        GTEST_SKIP() << "no block I/O throttle to slow the disk with";
+
+    ScriptedHost host(SavePath());
+    const std::string leecherLog = m_leecherDir / "leecher.log";
+    host.onPump = [&](ScriptedHost& self) {
+        if (!m_leecher && self.EngineLogHas("checking the 24 pieces it claims while downloading")) {
+            std::vector<std::string> command = PeerToolCommand(swarm.TorrentPath(), m_leecherDir.Path(), "127.0.0.3");
+            command.insert(command.end(), {"--leech", "--connect", "127.0.0.1:6881-6891"});
+            m_leecher = std::make_unique<Process>(command, leecherLog);
+        }
+        // The check in full after the spoilt claims has ended, and the peer
+        // has every piece we have.
+        if (self.AlertLogHas("now state:downloading , prev state:checking_files")
+            && ReadFile(leecherLog).find("have 16 pieces") != std::string::npos)
+            self.m_state.Quit();
+    };
+    DownloadEngine(host, swarm.TorrentBytes()).RunDownload();
+
+    ASSERT_FALSE(host.timedOut) << host.Transcript() << ReadFile(leecherLog);
+    EXPECT_TRUE(host.EngineLogHas("corrupt data in 8 of the 24 pieces the resume file claimed")) << host.Transcript();
+    EXPECT_EQ(ReadFile(leecherLog).find("hash failed"), std::string::npos) << ReadFile(leecherLog);
+}
+
+// A close while the payload is checked in full, at the user's asking, on a
+// slow disk: the resume file keeps every piece the torrent had before the
+// check, not only those of the last periodic save.
+TEST_F(ResumeTrust, ACloseDuringACheckInFullKeepsWhatWasDownloadedBefore)
+{
+    SlowDisk disk(96 << 20);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "a loop device and mounts need root";
+    SaveInto(disk.Path());
+    LocalSwarm swarm({.seederUploadLimit = 1 << 20});
+    ScriptedHost host(SavePath());
+    DownloadEngine engine(host, swarm.TorrentBytes());
+    float progressAtCheck = 0;
+    bool slowed = false;
+    host.onPump = [&](ScriptedHost& self) {
+        if (progressAtCheck == 0 && self.LastProgress() >= 60 && engine.CanCheckPayload()) {
+            slowed = disk.SlowReadsTo(256 << 10);
+            progressAtCheck = self.LastProgress();
+            engine.AskPayloadCheck();
+        } else if (progressAtCheck > 0 && self.AlertLogHas("now state:checking_files")) {
+            self.m_state.Quit();
+        }
+    };
+    engine.RunDownload();
+    if (!slowed)
+        GTEST_SKIP() << "no block I/O throttle to slow the disk with";
+
+    ASSERT_FALSE(host.timedOut) << host.Transcript();
+    // Pieces still in flight at the check count in its progress, not yet as pieces.
+    EXPECT_GE(ResumedPieces(File(swarm.Name() + ".resume")), static_cast<int>(progressAtCheck * 24 / 100) - 3)
+        << host.Transcript();
+}
+
+// A close while the claims are checked, from a disk whose read stalls (a
+// sleeping disk, a network share gone): the run still ends, and saves.
+TEST_F(ResumeTrust, ACloseDuringAStalledCheckEndsTheRun)
+{
+    SlowDisk disk(96 << 20);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "a loop device and mounts need root";
+    SaveInto(disk.Path());
+    LocalSwarm swarm;
+    DownloadCompletely(swarm);
+    ZeroPiece(swarm, 5, 1 << 20);
+    // A read of the payload now takes many minutes.
+    if (!disk.SlowReadsTo(1 << 10, File(swarm.Name())))
+        GTEST_SKIP() << "no block I/O throttle to slow the disk with";
+
+    ScriptedHost host(SavePath());
+    host.onPump = [](ScriptedHost& self) {
+        if (self.EngineLogHas("checking the 24 pieces it claims while downloading") && AThreadWaitsOnTheDisk())
+            self.m_state.Quit();
+    };
+    DownloadEngine(host, swarm.TorrentBytes()).RunDownload();
+
+    ASSERT_FALSE(host.timedOut) << host.Transcript();
+    EXPECT_TRUE(host.EngineLogHas("closing session.................(540)")) << host.Transcript();
+    EXPECT_FALSE(host.EngineLogHas("pieces the resume file claimed")) << "the check never ended";
 }
 
 // A resume file that renames the payload to a path outside the save folder and

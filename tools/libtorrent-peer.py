@@ -8,7 +8,9 @@ leecher that ends once it has the whole payload.
 Binds to ADDRESS (IPv4 or IPv6) for listening and connecting out, speaks
 TCP only, and every 2 s re-announces and connects to each port FIRST..LAST of
 HOST, so that it finds a peer that no tracker names. A seeder runs until
-SIGTERM; a leecher exits 0 once it seeds.
+SIGTERM; a leecher exits 0 once it seeds. A leecher prints how many pieces
+it has every 2 s ("have N pieces"), and each piece that failed its hash
+("hash failed: piece N").
 """
 import argparse
 import signal
@@ -40,7 +42,7 @@ def main():
         "enable_natpmp": False,
         "enable_incoming_utp": False,
         "enable_outgoing_utp": False,
-        "alert_mask": 0,
+        "alert_mask": lt.alert.category_t.status_notification if args.leech else 0,
         # Keep the socket full: large send buffers and disk reads ahead of it.
         "send_buffer_watermark": 16 * 1024 * 1024,
         "send_buffer_low_watermark": 4 * 1024 * 1024,
@@ -77,8 +79,14 @@ def main():
     signal.signal(signal.SIGTERM, stop)
     signal.signal(signal.SIGINT, stop)
     while running:
-        if args.leech and handle.status().is_seeding:
-            return
+        if args.leech:
+            for alert in session.pop_alerts():
+                if isinstance(alert, lt.hash_failed_alert):
+                    print(f"hash failed: piece {alert.piece_index}", flush=True)
+            status = handle.status()
+            print(f"have {status.num_pieces} pieces", flush=True)
+            if status.is_seeding:
+                return
         handle.force_reannounce(0, -1, lt.reannounce_flags_t.ignore_min_interval)
         for peer in peers:
             handle.connect_peer(peer)

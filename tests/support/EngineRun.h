@@ -20,8 +20,10 @@
 
 class EngineRun : public ::testing::Test {
 protected:
-    std::string SavePath() const { return m_dir.Path().string(); }
-    std::string File(const std::string& name) const { return m_dir / name; }
+    std::string SavePath() const { return m_saveFolder.empty() ? m_dir.Path().string() : m_saveFolder; }
+    std::string File(const std::string& name) const { return SavePath() + "/" + name; }
+    // Saves into `folder` (a disk of the test's own) instead of a fresh one.
+    void SaveInto(std::string folder) { m_saveFolder = std::move(folder); }
 
     static bool Seeding(const ScriptedHost& host)
     {
@@ -79,6 +81,7 @@ protected:
     }
 
     TempDir m_dir;
+    std::string m_saveFolder;
     TempDir m_leecherDir;
     std::unique_ptr<Process> m_leecher;
 };

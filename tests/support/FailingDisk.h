@@ -1,9 +1,10 @@
 #pragma once
 
+#include "LoopDisk.h"
 #include "SmallDisk.h"
-#include "TempDir.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 // A disk that loses writes the way a full thin volume does: a filesystem on a
@@ -15,26 +16,18 @@
 class FailingDisk {
 public:
     FailingDisk(std::int64_t backingBytes, std::int64_t filesystemBytes);
-    ~FailingDisk();
-    FailingDisk(const FailingDisk&) = delete;
-    FailingDisk& operator=(const FailingDisk&) = delete;
 
-    bool Mounted() const { return m_mounted; }
-    std::string Path() const { return m_mountPoint.Path().string(); }
+    bool Mounted() const { return m_disk && m_disk->Mounted(); }
+    std::string Path() const { return m_disk->Path(); }
 
     // Gives the backing tmpfs room for the whole filesystem: writes reach it again.
     bool Mend();
     // Unmounts and mounts the filesystem again, so that what the page cache
     // held and the disk lost is gone. No file on it may be open.
-    bool Remount();
+    bool Remount() { return m_disk->Remount(); }
 
 private:
-    bool Mount();
-
     SmallDisk m_backing;
-    TempDir m_mountPoint;
     std::int64_t m_filesystemBytes;
-    std::string m_device;
-    int m_loopFd = -1;
-    bool m_mounted = false;
+    std::unique_ptr<LoopDisk> m_disk;
 };

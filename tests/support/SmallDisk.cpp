@@ -1,16 +1,10 @@
 #include "SmallDisk.h"
 
-#include <sched.h>
+#include "PrivateMounts.h"
+
 #include <sys/mount.h>
 
 namespace {
-
-bool EnterPrivateMountNamespace()
-{
-    static const bool entered = unshare(CLONE_NEWNS) == 0
-        && mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-    return entered;
-}
 
 std::string SizeOption(std::int64_t bytes)
 {
