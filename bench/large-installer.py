@@ -251,25 +251,33 @@ class Kind:
             r["payload right"] = file_digests(folder / FOLDER, digests) == digests
             complete = Run(self.program, folder)
             r["restart complete s"] = complete.wait_for_line("now state:seeding")
+            r["restart complete: first engine line s"] = complete.when("save_path_str:")
             self.note_peak(complete.stop(), "restart complete")
 
             self.full_check(folder, size)
             run("rm", "-rf", str(folder))
 
-            # SIGKILL once a periodic resume file is there and the download is at 30 % or 90 %.
-            for percent in (30, 90):
-                folder = self.folder(f"crash{percent}")
+            # SIGKILL at 30 % or 90 % once a resume file is there, and at 30 %
+            # whether one is there or not (a crash early in a fast download).
+            for percent, name in ((30, "30 %"), (90, "90 %"), (30, "30 % (any resume file)")):
+                folder = self.folder("crash")
                 crashed = Run(self.program, folder)
-                crashed.wait_for(lambda: crashed.percent >= percent and self.resume_size(folder) > 0,
-                                 f"{percent} % and a resume file")
-                self.note_peak(crashed.stop(signal.SIGKILL), f"download to {percent} %, killed")
+                wait_resume = "any" not in name
+                crashed.wait_for(lambda: crashed.percent >= percent and (not wait_resume or self.resume_size(folder) > 0),
+                                 f"{percent} %" + (" and a resume file" if wait_resume else ""))
+                self.note_peak(crashed.stop(signal.SIGKILL), f"download to {name}, killed")
                 restart = Run(self.program, folder)
-                r[f"restart after crash at {percent} % s"] = restart.downloading_again()
-                r[f"crash at {percent} %: checked in full"] = restart.when("now state:checking_files") is not None
+                r[f"restart after crash at {name} s"] = restart.downloading_again()
+                r[f"crash at {name}: checked in full"] = restart.when("now state:checking_files") is not None
+                # Claims are sent to peers only once checked: until then the restart serves what it downloads.
+                claims = restart.wait_for_line("pieces the resume file claimed are whole", "corrupt data in",
+                                               "now state:seeding")
+                if restart.when("pieces the resume file claimed") is not None:
+                    r[f"crash at {name}: claims checked s"] = claims
                 restart.wait_for_line("now state:seeding")
-                r[f"crash at {percent} %: right when complete"] = \
+                r[f"crash at {name}: right when complete"] = \
                     file_digests(folder / FOLDER, digests) == digests
-                self.note_peak(restart.stop(), f"restart after the crash at {percent} %")
+                self.note_peak(restart.stop(), f"restart after the crash at {name}")
                 run("rm", "-rf", str(folder))
         finally:
             run(str(REPO / "scripts/swarm.sh"), "stop", str(swarm))

@@ -5,12 +5,10 @@
 #include <boost/asio/post.hpp>
 
 #include <algorithm>
-#include <thread>
 #include <utility>
 
 CheckingDiskIO::CheckingDiskIO(lt::io_context& ios, std::unique_ptr<lt::disk_interface> inner)
-    : m_ios(ios), m_inner(std::move(inner)),
-      m_hasher(static_cast<int>(std::max(1U, std::thread::hardware_concurrency())))
+    : m_ios(ios), m_inner(std::move(inner))
 {
 }
 

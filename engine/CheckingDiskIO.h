@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SequentialHasher.h"
+#include "PieceHasher.h"
 
 #include <libtorrent/disk_interface.hpp>
 #include <libtorrent/io_context.hpp>
@@ -11,7 +11,7 @@
 
 // libtorrent's disk I/O, with the hashing of its checks taken over: the check
 // of the files at the start, and of every piece when asked, reads each piece
-// with SequentialHasher instead of reading it block by block on every
+// with PieceHasher instead of reading it block by block on every
 // hashing thread at once. Everything else (downloads, uploads, the hashing of
 // downloaded pieces) goes to libtorrent's own disk I/O as before.
 class CheckingDiskIO final : public lt::disk_interface {
@@ -67,7 +67,7 @@ private:
     std::unique_ptr<lt::disk_interface> m_inner;
     // Only libtorrent's network thread calls in, so these need no lock.
     std::map<lt::storage_index_t, Storage> m_storages;
-    SequentialHasher m_hasher;
+    PieceHasher m_hasher;
 };
 
 // Makes the session's disk I/O the one above, around what `params` chose.

@@ -6,7 +6,6 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
-#include <thread>
 #include <utility>
 
 namespace {
@@ -91,7 +90,7 @@ struct PieceVerifier::Check {
 
 PieceVerifier::PieceVerifier(std::shared_ptr<const lt::torrent_info> torrent, std::string savePath,
                              std::shared_ptr<UncheckedClaims> claims, const lt::typed_bitfield<lt::piece_index_t>& claimed)
-    : m_check(std::make_shared<Check>()), m_hasher(static_cast<int>(std::max(1U, std::thread::hardware_concurrency())))
+    : m_check(std::make_shared<Check>())
 {
     m_check->torrent = std::move(torrent);
     m_check->claims = std::move(claims);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SequentialHasher.h"
+#include "PieceHasher.h"
 #include "UncheckedClaims.h"
 
 #include <libtorrent/bitfield.hpp>
@@ -13,7 +13,7 @@
 
 // Checks the pieces a resume file claims against the torrent's hashes while
 // the download goes on, reading the payload's files in order with
-// SequentialHasher. A start whose resume file no longer vouches for the
+// PieceHasher. A start whose resume file no longer vouches for the
 // payload (a crash after libtorrent wrote more, a payload changed by another
 // program) then need not check every file before it downloads again:
 // libtorrent never writes to a piece it has, so the claimed pieces are still
@@ -45,5 +45,5 @@ private:
     struct Check;
     std::shared_ptr<Check> m_check;
     int m_claimed = 0;
-    SequentialHasher m_hasher;
+    PieceHasher m_hasher;
 };

@@ -32,10 +32,11 @@ bool IsFlushOf(const lt::alert* alert, const lt::torrent_handle& handle)
 
 namespace {
 
-// Until the first resume file of a run, saves come this often: a crash in the
-// first minute of a download then costs a check of what that file claims, not
-// of every file (a minute of a fast download is gigabytes).
-constexpr auto kFirstSaveInterval = std::chrono::seconds(5);
+// Until the first resume file of a run, a save is due every second once there
+// is something new: a crash in the first minute of a download then costs a
+// check of what that file claims, not of every file (a minute of a fast
+// download is gigabytes).
+constexpr auto kFirstSaveInterval = std::chrono::seconds(1);
 
 } // namespace
 
@@ -70,8 +71,11 @@ void ResumeSaver::SaveWhenDue(const lt::torrent_handle& handle)
         return;
     m_lastSave = now;
     // Until the torrent has checked what it was given, its resume data would
-    // know fewer pieces than the file it started from.
-    if (m_piecesAccepted && !Underway() && (handle.need_save_resume_data() || m_saveFailed))
+    // know fewer pieces than the file it started from. The run's first save
+    // waits for a piece more than that file had.
+    if (!m_piecesAccepted || Underway() || !(handle.need_save_resume_data() || m_saveFailed))
+        return;
+    if (m_savedThisRun || handle.status(lt::status_flags_t{}).num_pieces > *m_piecesAccepted)
         Request(handle);
 }
 

@@ -50,8 +50,13 @@ SettingsStore::SavePathChoice SettingsStore::ChooseSavePath(const std::string& f
     return {fallback, "the save folder \"" + stored + "\" of the settings file " + problem + ": saving into " + fallback};
 }
 
+// A start with the folder the file already holds writes nothing: a write is
+// flushed to the disk (Qt's), and a flush right after a large download waits
+// for the file system to write back what the download left in the page cache.
 std::optional<std::string> SettingsStore::WriteSavePath(const std::string& savePath) const
 {
+    if (ReadValue(kFolderSection, kFolderKey) == savePath)
+        return std::nullopt;
     return WriteValue(kFolderSection, kFolderKey, savePath);
 }
 

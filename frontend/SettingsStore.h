@@ -30,8 +30,8 @@ public:
     // `fallback` and says why.
     SavePathChoice ChooseSavePath(const std::string& fallback) const;
 
-    // Stores the folder. When it cannot, says so: the file's path and the
-    // system's reason, for the engine log.
+    // Stores the folder, unless the file holds it already. When it cannot,
+    // says so: the file's path and the system's reason, for the engine log.
     std::optional<std::string> WriteSavePath(const std::string& savePath) const;
 
     // The speed limits stored, in bytes per second; nothing when none were

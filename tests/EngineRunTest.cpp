@@ -274,7 +274,7 @@ TEST_F(EngineRun, DownloadSavesResumeDataWithinSecondsOfTheStart)
     lt::add_torrent_params saved;
     ScriptedHost host(SavePath());
     host.onPump = [&](ScriptedHost& self) {
-        if (self.m_state != bt_running || !fs::exists(resumeFile))
+        if (!fs::exists(resumeFile))
             return;
         const std::string content = ReadFile(resumeFile);
         lt::error_code ec;
@@ -436,8 +436,10 @@ TEST_F(EngineRun, StateFilesThatCannotBeWrittenAreLoggedWithTheReason)
     ScriptedHost host(SavePath());
     host.onPump = [&](ScriptedHost& self) {
         if (self.m_state == bt_running && self.LastProgress() >= 10) {
-            for (const std::string& file : files)
+            for (const std::string& file : files) {
+                fs::remove(File(file)); // a resume file written early in the download
                 fs::create_directories(File(file) + "/in the way");
+            }
             self.m_state.Quit();
         }
     };

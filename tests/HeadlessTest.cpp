@@ -95,6 +95,36 @@ TEST_F(Program, StopSignalsSaveProgressAndExitCleanly)
     }
 }
 
+// A restart writes nothing to the disk before it downloads: a flush right
+// after a large download would wait for the file system to write back what
+// that download left in the page cache (gigabytes, many seconds).
+TEST_F(Program, ARestartFlushesNothingBeforeItDownloads)
+{
+    for (int run = 0; run < 2; ++run) {
+        // The trace holds the flushes and the program's writes, in the order they came.
+        const std::string trace = m_dir / ("trace-" + std::to_string(run));
+        const std::string output = m_dir / ("output-" + std::to_string(run));
+        Process program({"/usr/bin/strace", "-f", "-s", "400", "-o", trace, "-e", "signal=none", "-e",
+                         "trace=fsync,fdatasync,syncfs,sync,sync_file_range,write", m_program, "--headless",
+                         "--verbose", "--save-path", m_saveFolder},
+                        output);
+        ASSERT_TRUE(WaitForOutput(output, "now state:downloading")) << ReadFile(output);
+        // The program is strace's child: the stop goes to it, and strace ends with it.
+        const std::string pid = std::to_string(program.Pid());
+        const pid_t tracedProgram = std::stoi(ReadFile("/proc/" + pid + "/task/" + pid + "/children"));
+        kill(tracedProgram, SIGINT);
+        ASSERT_EQ(program.Wait(60), 0) << ReadFile(output);
+        const std::string traced = ReadFile(trace);
+        const auto downloading = traced.find("now state:downloading");
+        ASSERT_NE(downloading, std::string::npos) << traced;
+        const std::string start = traced.substr(0, downloading);
+        if (run == 0)
+            continue; // the first start remembers the folder
+        for (const char* flush : {"fsync(", "fdatasync(", "syncfs(", "sync(", "sync_file_range("})
+            EXPECT_EQ(start.find(flush), std::string::npos) << start;
+    }
+}
+
 // A second copy on the same save folder starts nothing and says why; the lock
 // goes with the first copy however it ends, SIGKILL included.
 TEST_F(Program, SecondCopyOnTheSameFolderStartsNothing)

@@ -23,24 +23,35 @@ bool MakeFilesystem(const std::string& image, std::int64_t bytes)
     return !ec && Process({"/sbin/mkfs.ext4", "-q", "-F", "-O", "^has_journal", image}, image + ".log").Wait(60) == 0;
 }
 
-// Attaches `image` to a free loop device; its descriptor, or -1.
+// Attaches `image` to a free loop device; its descriptor, or -1. Tests side
+// by side race for the same free device: the loser takes the next. The device
+// lets go of the image by itself once it is neither open nor mounted, also
+// when a test is killed.
 int AttachLoopDevice(const std::string& image, std::string& device)
 {
-    const int control = open("/dev/loop-control", O_RDWR | O_CLOEXEC);
-    const int number = control < 0 ? -1 : ioctl(control, LOOP_CTL_GET_FREE);
-    if (control >= 0)
-        close(control);
-    if (number < 0)
-        return -1;
-    device = "/dev/loop" + std::to_string(number);
-    const int loop = open(device.c_str(), O_RDWR | O_CLOEXEC);
     const int backing = open(image.c_str(), O_RDWR | O_CLOEXEC);
-    const bool attached = loop >= 0 && backing >= 0 && ioctl(loop, LOOP_SET_FD, backing) == 0;
-    if (backing >= 0)
-        close(backing);
-    if (!attached && loop >= 0) {
-        close(loop);
+    if (backing < 0)
         return -1;
+    int loop = -1;
+    for (int attempt = 0; attempt < 50 && loop < 0; ++attempt) {
+        const int control = open("/dev/loop-control", O_RDWR | O_CLOEXEC);
+        const int number = control < 0 ? -1 : ioctl(control, LOOP_CTL_GET_FREE);
+        if (control >= 0)
+            close(control);
+        if (number < 0)
+            break;
+        device = "/dev/loop" + std::to_string(number);
+        loop = open(device.c_str(), O_RDWR | O_CLOEXEC);
+        if (loop >= 0 && ioctl(loop, LOOP_SET_FD, backing) != 0) {
+            close(loop);
+            loop = -1;
+        }
+    }
+    close(backing);
+    if (loop >= 0) {
+        loop_info64 info{};
+        info.lo_flags = LO_FLAGS_AUTOCLEAR;
+        ioctl(loop, LOOP_SET_STATUS64, &info);
     }
     return loop;
 }

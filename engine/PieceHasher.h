@@ -38,33 +38,35 @@ struct PieceHashJob {
     std::function<void(PieceHashes)> done;
 };
 
-// Hashes pieces the way a disk likes to be read for it: one thread reads the
-// pieces in the order they were asked for, each file from its start towards
-// its end in long reads, and other threads hash what it has read. Several
-// pieces hashed at once by threads that each read their own would give a
-// hard disk short reads all over the file: a 7200 rpm disk then delivers half
-// its speed. In the page cache or on a fast SSD the hashing on every core is
-// what sets the pace.
-class SequentialHasher {
+// Hashes pieces the way a disk likes to be read for them: in the order they
+// were asked for, a few at a time, each read from its files in reads of a
+// mebibyte and hashed as it comes. libtorrent's own check reads 16 KiB at a
+// time on every hashing thread at once: a hard disk then gets short reads all
+// over the file, and a 7200 rpm disk delivers half its speed. A few long
+// reads close together keep a hard disk at its sequential speed and give an
+// SSD the several requests at once it needs to be fast.
+class PieceHasher {
 public:
-    explicit SequentialHasher(int hashingThreads);
-    // Stops and waits for the threads, however long a read takes.
-    ~SequentialHasher();
-    SequentialHasher(const SequentialHasher&) = delete;
-    SequentialHasher& operator=(const SequentialHasher&) = delete;
+    PieceHasher();
+    // Stops and waits for the threads, however long a read takes, unless
+    // Stop was called before.
+    ~PieceHasher();
+    PieceHasher(const PieceHasher&) = delete;
+    PieceHasher& operator=(const PieceHasher&) = delete;
 
     // Queues `job` after those queued before; any thread may call it.
     void Hash(PieceHashJob job);
 
-    // Stops: jobs not yet read are dropped, and no `done` is called from now
-    // on once this returns. Waits at most `patience` for a read under way (a
-    // sleeping disk, a network share that stalls): the threads then end on
-    // their own, touching nothing but what they share with no one. True when
-    // they ended in time.
+    // Stops: pieces not yet begun are dropped, those under way end at their
+    // next read, and no `done` is called once this returns. Waits at most
+    // `patience` for a read that does not return (a sleeping disk, a network
+    // share that stalls): its thread then ends on its own once it returns,
+    // touching nothing but what it shares with no one. True when every
+    // thread ended in time. Once stopped, it waits no more.
     bool Stop(std::chrono::milliseconds patience);
 
 private:
     struct Shared;
     std::shared_ptr<Shared> m_shared;
-    int m_hashingThreads;
+    int m_threads;
 };
