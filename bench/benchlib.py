@@ -42,15 +42,7 @@ class Payload:
 
     def prepare(self):
         self.path.parent.mkdir(parents=True, exist_ok=True)
-        if not self.path.exists() or self.path.stat().st_size != self.size:
-            log(f"Generating the payload {self.name}...")
-            partial = self.path.with_suffix(".partial")
-            with open(partial, "wb") as out:
-                zeros = subprocess.Popen(["head", "-c", str(self.size), "/dev/zero"], stdout=subprocess.PIPE)
-                run("openssl", "enc", "-aes-128-ctr", "-K", self.key_hex, "-iv", "0" * 32, "-nosalt",
-                    stdin=zeros.stdout, stdout=out)
-                zeros.wait()
-            partial.rename(self.path)
+        if keystream_file(self.path, self.size, self.key_hex):
             self.torrent.unlink(missing_ok=True)
         if not self.torrent.exists():
             # No creation date: the same payload always gives the same torrent bytes.
@@ -94,6 +86,22 @@ class Payload:
         if not digest_file.exists():
             digest_file.write_text(file_sha1(self.path))
         return digest_file.read_text().strip()
+
+
+def keystream_file(path, size, key_hex):
+    """Writes SIZE bytes of the AES-CTR keystream under KEY_HEX to PATH, unless it
+    holds them already (the same bytes on every machine); True when it wrote."""
+    if path.exists() and path.stat().st_size == size:
+        return False
+    log(f"writing {path} ({size / (1 << 30):.2f} GiB)")
+    partial = path.with_suffix(".partial")
+    with open(partial, "wb") as out:
+        zeros = subprocess.Popen(["head", "-c", str(size), "/dev/zero"], stdout=subprocess.PIPE)
+        run("openssl", "enc", "-aes-128-ctr", "-K", key_hex, "-iv", "0" * 32, "-nosalt", stdin=zeros.stdout,
+            stdout=out)
+        zeros.wait()
+    partial.rename(path)
+    return True
 
 
 def file_sha1(path):

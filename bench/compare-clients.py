@@ -27,11 +27,11 @@ import statistics
 import subprocess
 import sys
 import time
-import urllib.request
 from pathlib import Path
 
 from benchlib import (CACHE, POLL, REPO, Payload, file_sha1, cpu_seconds, log, machine, mib, reexec_isolated,
                       rss_anon_kib, run, wait_until)
+from qbittorrent import http_get, qbittorrent_add, qbittorrent_profile
 
 BENCH = Payload("Lumo_Bench_Installer.zip", 1024 * 1024 * 1024, "42656e6368205061636b466574636831", 23,
                 ["http://127.0.0.1:6969/announce", "udp://127.0.0.1:6969/announce"], "build-bench")
@@ -102,14 +102,6 @@ class Background:
         self.processes.clear()
 
 
-def http_get(url):
-    try:
-        with urllib.request.urlopen(url, timeout=5) as response:
-            return response.read().decode()
-    except OSError:
-        return None
-
-
 def transmission_settings(folder, address, peer_port, rpc_port, download_dir):
     folder.mkdir(parents=True)
     (folder / "settings.json").write_text(json.dumps({
@@ -125,28 +117,6 @@ def transmission_remote(rpc_port, *arguments):
     result = subprocess.run(["transmission-remote", f"127.0.0.1:{rpc_port}", *arguments],
                             capture_output=True, text=True)
     return result.stdout if result.returncode == 0 else None
-
-
-def qbittorrent_profile(folder, address, peer_port, webui_port):
-    config = folder / "qBittorrent" / "config"
-    config.mkdir(parents=True)
-    (config / "qBittorrent.conf").write_text(
-        "[LegalNotice]\nAccepted=true\n\n[BitTorrent]\n"
-        f"Session\\Port={peer_port}\nSession\\Interface=lo\nSession\\InterfaceName=lo\n"
-        f"Session\\InterfaceAddress={address}\nSession\\AnnounceIP={address}\nSession\\BTProtocol=TCP\n"
-        "Session\\DHTEnabled=false\nSession\\LSDEnabled=false\nSession\\PeXEnabled=false\n\n"
-        f"[Preferences]\nWebUI\\Address=127.0.0.1\nWebUI\\Port={webui_port}\nWebUI\\LocalHostAuth=false\n")
-
-
-def qbittorrent_add(webui_port, torrent, save_path):
-    boundary = "packfetchbench"
-    body = (f"--{boundary}\r\nContent-Disposition: form-data; name=\"savepath\"\r\n\r\n{save_path}\r\n"
-            f"--{boundary}\r\nContent-Disposition: form-data; name=\"torrents\"; filename=\"t.torrent\"\r\n"
-            "Content-Type: application/x-bittorrent\r\n\r\n").encode() + Path(torrent).read_bytes() \
-        + f"\r\n--{boundary}--\r\n".encode()
-    request = urllib.request.Request(f"http://127.0.0.1:{webui_port}/api/v2/torrents/add", data=body,
-                                     headers={"Content-Type": f"multipart/form-data; boundary={boundary}"})
-    urllib.request.urlopen(request, timeout=10).read()
 
 
 # ------------------------------------------------------------------ the swarm

@@ -19,9 +19,10 @@ caches.
 --source builds the program from another checkout (an older commit, for a
 before-and-after); --settings builds it with libtorrent settings on top of its
 own, to try them; --only-check measures the full check alone (after one
-download). Runs as root (it drops the page cache) in a private
-network namespace; needs about 2.2 times SIZE of free disk, and leaves only
-the payload behind (and, with --only-check, the folder it checked).
+download, into a folder every build then checks). Runs as root (it drops the
+page cache) in a private network namespace; needs about 2.2 times SIZE of free
+disk, and leaves only the payload behind (and, with --only-check, the folder it
+checked).
 """
 import argparse
 import hashlib
@@ -35,7 +36,7 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from benchlib import CACHE, REPO, log, reexec_isolated, run  # noqa: E402
+from benchlib import CACHE, REPO, keystream_file, log, reexec_isolated, run  # noqa: E402
 
 FOLDER = "遊戲安裝檔"
 PIECE = 4 << 20
@@ -54,17 +55,7 @@ def make_payload(root, size_gib):
     folder = root / FOLDER
     folder.mkdir(parents=True, exist_ok=True)
     for index, (name, size) in enumerate(layout(size_gib)):
-        path = folder / name
-        if path.exists() and path.stat().st_size == size:
-            continue
-        log(f"writing {path} ({size / GIB:.2f} GiB)")
-        partial = path.with_suffix(".partial")
-        with open(partial, "wb") as out:
-            zeros = subprocess.Popen(["head", "-c", str(size), "/dev/zero"], stdout=subprocess.PIPE)
-            run("openssl", "enc", "-aes-128-ctr", "-K", f"{index + 1:032x}", "-iv", "0" * 32, "-nosalt",
-                stdin=zeros.stdout, stdout=out)
-            zeros.wait()
-        partial.rename(path)
+        keystream_file(folder / name, size, f"{index + 1:032x}")
     return folder
 
 
@@ -213,14 +204,17 @@ class Kind:
         self.note_peak(check.stop(), "full check")
 
     def run_check(self, size):
-        """The full check alone, of a payload downloaded once before (or now)."""
-        folder = self.work / "check"
+        """The full check alone, of a payload downloaded once before (or now): one
+        folder for every build checked, which the check leaves as it found it."""
+        folder = self.work.parent.parent / f"check-{self.kind}"
         if not (folder / FOLDER / "readme.txt").exists():
             swarm = self.work / "swarm"
             run(str(REPO / "scripts/swarm.sh"), "start", str(swarm), str(self.torrent), str(self.payload_root),
                 "libtorrent")
             try:
-                download = Run(self.program, self.folder("check"))
+                run("rm", "-rf", str(folder))
+                folder.mkdir(parents=True)
+                download = Run(self.program, folder)
                 download.wait_for_line("now state:seeding")
                 download.stop()
             finally:
@@ -305,8 +299,9 @@ def main():
         digests_file.write_text(repr(file_digests(folder, names)))
     digests = eval(digests_file.read_text())  # noqa: S307 - written just above
     files = [str(folder / name) for name in names]
-    limits = {"cat s": timed(["cat", *files]), "sha1sum s": timed(["sha1sum", *files]),
-              "sha256sum s": timed(["sha256sum", *files])}
+    limits = {"cat s": timed(["cat", *files])}
+    if not args.only_check:
+        limits.update({"sha1sum s": timed(["sha1sum", *files]), "sha256sum s": timed(["sha256sum", *files])})
     print(f"payload {size / GIB:.2f} GiB in {len(names)} files; from cold caches: "
           + ", ".join(f"{key} {value:.1f}" for key, value in limits.items())
           + f" ({size / 1e6 / limits['cat s']:.0f} MB/s read)", flush=True)

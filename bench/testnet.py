@@ -62,13 +62,32 @@ class TestNetwork:
         run("tc", "-n", namespace, "qdisc", "add", "dev", device, "root", "tbf", "rate", f"{mbit}mbit",
             "burst", str(burst), "latency", "50ms")
 
-    def sent_bytes(self):
-        """Every byte each host has sent over its line, headers included, by host
-        namespace: what the bridge's side of its line has received."""
+    def line_bytes(self, direction):
+        """Every byte of each host's line, headers included, by host namespace, as
+        the bridge's side of the line counted them: "rx" what the host sent, "tx"
+        what it was sent."""
         links = subprocess.run(["ip", "-n", self.switch, "-s", "-j", "link", "show"],
                                check=True, capture_output=True, text=True).stdout
-        received = {link["ifname"]: link["stats64"]["rx"]["bytes"] for link in json.loads(links)}
-        return {host: received[port] for host, port in self.ports.items()}
+        counted = {link["ifname"]: link["stats64"][direction]["bytes"] for link in json.loads(links)}
+        return {host: counted[port] for host, port in self.ports.items()}
+
+    def sent_bytes(self):
+        """Every byte each host has sent over its line."""
+        return self.line_bytes("rx")
+
+    def received_bytes(self):
+        """Every byte each host has been sent over its line."""
+        return self.line_bytes("tx")
+
+    def set_link(self, namespace, up):
+        """Takes the host's line down, or brings it back."""
+        self.ip_in(namespace, "link", "set", "eth0", "up" if up else "down")
+
+    def readdress(self, namespace, old, new):
+        """Gives the host another address, as a new network's DHCP would: the new one
+        first, then the old one goes."""
+        self.ip_in(namespace, "addr", "add", f"{new}/16", "dev", "eth0")
+        self.ip_in(namespace, "addr", "del", f"{old}/16", "dev", "eth0")
 
     def start(self, namespace, command, log_path):
         """COMMAND on the host NAMESPACE, its output in LOG_PATH; ended by remove() if still running."""
@@ -102,9 +121,9 @@ class TestNetwork:
             subprocess.run(["ip", "netns", "del", namespace], stderr=subprocess.DEVNULL)
 
 
-def swarm_script(namespace, *arguments, tracker=TRACKER_ADDRESS, seeder=None, options=()):
+def swarm_script(namespace, *arguments, tracker=TRACKER_ADDRESS, tracker_port=6969, seeder=None, options=()):
     """scripts/swarm.sh, the local swarm's, with ARGUMENTS on the host NAMESPACE."""
-    environment = [f"SWARM_TRACKER={tracker}:6969", f"SEEDER_OPTIONS={' '.join(options)}"]
+    environment = [f"SWARM_TRACKER={tracker}:{tracker_port}", f"SEEDER_OPTIONS={' '.join(options)}"]
     if seeder:
         environment.append(f"SWARM_SEEDER={seeder}:51413")
     run("ip", "netns", "exec", namespace, "env", *environment, str(REPO / "scripts/swarm.sh"), *arguments)

@@ -46,3 +46,15 @@ std::string TroubleLine(const lt::alert* alert, std::string& lastFileError)
         return "peer dropped: " + alert->message();
     return {};
 }
+
+std::string ReachabilityLine(const lt::alert* alert)
+{
+    const auto transport = [](lt::portmap_transport t) { return t == lt::portmap_transport::upnp ? "UPnP" : "NAT-PMP"; };
+    if (const auto* mapped = lt::alert_cast<lt::portmap_alert>(alert))
+        return std::string("the router maps its port ") + std::to_string(mapped->external_port) + " ("
+            + (mapped->map_protocol == lt::portmap_protocol::tcp ? "TCP" : "UDP") + ") to us ("
+            + transport(mapped->map_transport) + "): other players can reach us";
+    if (const auto* refused = lt::alert_cast<lt::portmap_error_alert>(alert))
+        return std::string("no port mapping by ") + transport(refused->map_transport) + ": " + ErrorText(refused->error);
+    return {};
+}

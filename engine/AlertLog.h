@@ -19,3 +19,9 @@ std::string AlertLogLine(const lt::alert* alert);
 // (`lastFileError` keeps the last): a full disk fails every write until there
 // is room again.
 std::string TroubleLine(const lt::alert* alert, std::string& lastFileError);
+
+// The engine log's line for a port mapping of the home router (UPnP, NAT-PMP
+// or PCP): the port the router opened, or why it did not; whether other
+// players can reach us is what a player, or the publisher's support, asks
+// first. Empty for any other alert.
+std::string ReachabilityLine(const lt::alert* alert);

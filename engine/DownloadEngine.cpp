@@ -89,6 +89,7 @@ void DownloadEngine::RunDownload()
         started = true;
         m_totalSize = added.totalSize;
         m_checks.StartRun(std::move(added.claimsCheck), std::move(added.uncheckedClaims));
+        m_contact.StartRun();
         const ActiveRun run{session, added.handle, alerts, SessionStatePath};
         m_run = &run;
         const ClearedOnExit<const ActiveRun> runEnds{m_run};
@@ -158,7 +159,10 @@ void DownloadEngine::PollLoop(lt::session& session, const lt::torrent_handle& ha
 {
     while (KeepsPolling(m_host.m_state)) {
         m_host.PumpMessage();
+        const auto restBegan = std::chrono::steady_clock::now();
+        const auto wallBegan = std::chrono::system_clock::now();
         m_host.Rest(kPassInterval);
+        m_contact.RestEnded(restBegan, wallBegan, kPassInterval);
         const bool sessionPaused = session.is_paused();
         TakeUserRequests(session, handle);
 
@@ -175,6 +179,8 @@ void DownloadEngine::PollLoop(lt::session& session, const lt::torrent_handle& ha
             m_lastFileError.clear();
             session.resume();
         }
+        if (m_host.m_state != bt_quit)
+            m_contact.Keep(session, handle, m_host.m_state == bt_running);
         if (m_host.m_state == bt_running)
             m_resume.SaveWhenDue(handle);
 
@@ -222,11 +228,15 @@ void DownloadEngine::HandleAlert(const lt::alert* alert)
     } else if (const auto* changed = lt::alert_cast<lt::state_changed_alert>(alert)) {
         if (changed->prev_state == lt::torrent_status::checking_files)
             CheckEnded(changed->state == lt::torrent_status::downloading);
+    } else if (const auto* listening = lt::alert_cast<lt::listen_succeeded_alert>(alert)) {
+        m_contact.ListenSocketOpened(listening->address.to_string() + ":" + std::to_string(listening->port));
     }
     if (std::string line = AlertLogLine(alert); !line.empty())
         m_host.AppendLogA(std::move(line));
     if (std::string trouble = TroubleLine(alert, m_lastFileError); !trouble.empty())
         m_host.AppendEngineLogA(std::move(trouble));
+    if (std::string reachability = ReachabilityLine(alert); !reachability.empty())
+        m_host.AppendEngineLogA(std::move(reachability));
 }
 
 // The download is complete: fewer connections, a resume save, the completion

@@ -5,6 +5,7 @@
 #include "RateLimits.h"
 #include "ResumeSaver.h"
 #include "RunOutcome.h"
+#include "SwarmContact.h"
 
 #include <libtorrent/fwd.hpp>
 #include <libtorrent/torrent_handle.hpp>
@@ -23,12 +24,14 @@ class AlertQueue;
 // driven on the host's thread by a poll loop and the host's m_state. Its
 // phases are units of their own: the torrent's addition (TorrentAddition),
 // the state files (ResumeSaver), the checks of the payload (PayloadChecks),
+// keeping in touch with the swarm after a wake or a network change
+// (SwarmContact),
 // the session's settings (SessionConfiguration), the status line
 // (StatusLine) and the logs' lines (AlertLog).
 class DownloadEngine {
 public:
     DownloadEngine(EngineHost& host, std::span<const char> torrentBytes)
-        : m_host(host), m_torrentBytes(torrentBytes), m_resume(host), m_checks(host)
+        : m_host(host), m_torrentBytes(torrentBytes), m_resume(host), m_checks(host), m_contact(host)
     {
     }
 
@@ -41,8 +44,8 @@ public:
     const RunOutcome& Outcome() const { return m_outcome; }
 
     // Logs one alert and acts on a finished torrent, a finished check, saved
-    // resume data, the payload's flush or a failed resume save; storage
-    // failures and corrupt data reach the engine log.
+    // resume data, the payload's flush, a failed resume save or a listen
+    // socket opened; storage failures and corrupt data reach the engine log.
     void HandleAlert(const lt::alert* alert);
 
     // Saves what the way out saves (the resume data, then the session state)
@@ -113,6 +116,7 @@ private:
     RunOutcome m_outcome;
     ResumeSaver m_resume;
     PayloadChecks m_checks;
+    SwarmContact m_contact;
     const ActiveRun* m_run = nullptr; // while the torrent is in the session
 
     // What the status line shows.

@@ -12,8 +12,32 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 namespace {
+
+// This process's group of a cgroup hierarchy: `controller` ("blkio") on v1,
+// or the unified one ("") on v2.
+std::string OwnGroup(const std::string& controller)
+{
+    std::ifstream groups("/proc/self/cgroup");
+    for (std::string line; std::getline(groups, line);) {
+        const auto first = line.find(':');
+        const auto second = line.find(':', first + 1);
+        if (first != std::string::npos && second != std::string::npos
+            && line.substr(first + 1, second - first - 1) == controller)
+            return line.substr(second + 1);
+    }
+    return {};
+}
+
+bool WriteRule(const std::string& file, const std::string& rule)
+{
+    std::ofstream out(file);
+    out << rule << '\n';
+    out.flush();
+    return static_cast<bool>(out);
+}
 
 bool MakeFilesystem(const std::string& image, std::int64_t bytes)
 {
@@ -67,11 +91,15 @@ LoopDisk::LoopDisk(const std::string& image, std::int64_t bytes)
     if (m_loopFd < 0 || fstat(m_loopFd, &device) != 0)
         return;
     m_deviceNumber = std::to_string(major(device.st_rdev)) + ":" + std::to_string(minor(device.st_rdev));
+    LimitReads(0);
     m_mounted = Mount();
 }
 
 LoopDisk::~LoopDisk()
 {
+    // A read still held by the limit ends.
+    if (m_limited)
+        LimitReads(0);
     if (m_mounted)
         umount2(Path().c_str(), MNT_DETACH);
     if (m_loopFd >= 0) {
@@ -89,4 +117,14 @@ bool LoopDisk::Remount()
 {
     m_mounted = umount2(Path().c_str(), 0) == 0 && Mount();
     return m_mounted;
+}
+
+bool LoopDisk::LimitReads(std::int64_t bytesPerSecond)
+{
+    const std::string v1 = "/sys/fs/cgroup/blkio" + OwnGroup("blkio") + "/blkio.throttle.read_bps_device";
+    const std::string rate = bytesPerSecond == 0 ? "max" : std::to_string(bytesPerSecond);
+    const bool limited = WriteRule(v1, m_deviceNumber + " " + std::to_string(bytesPerSecond))
+        || WriteRule("/sys/fs/cgroup" + OwnGroup("") + "/io.max", m_deviceNumber + " rbps=" + rate);
+    m_limited = limited && bytesPerSecond != 0;
+    return limited;
 }

@@ -1,0 +1,39 @@
+#!/usr/bin/python3
+"""A leecher on libtorrent at its defaults, as the anchor the benchmarks hold
+our program against: it downloads TORRENT into FOLDER, prints "complete" once
+it seeds, and seeds until stopped.
+
+    plain-libtorrent.py TORRENT FOLDER
+"""
+import signal
+import sys
+import time
+
+import libtorrent as lt
+
+
+def main():
+    torrent, folder = sys.argv[1:3]
+    session = lt.session()
+    params = lt.add_torrent_params()
+    params.ti = lt.torrent_info(torrent)
+    params.save_path = folder
+    handle = session.add_torrent(params)
+    running = True
+
+    def stop(*_):
+        nonlocal running
+        running = False
+
+    signal.signal(signal.SIGTERM, stop)
+    signal.signal(signal.SIGINT, stop)
+    complete = False
+    while running:
+        if not complete and handle.status().is_seeding:
+            complete = True
+            print("complete", flush=True)
+        time.sleep(0.5)
+
+
+if __name__ == "__main__":
+    main()

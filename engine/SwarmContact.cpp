@@ -1,0 +1,111 @@
+#include "SwarmContact.h"
+
+#include <libtorrent/announce_entry.hpp>
+#include <libtorrent/session.hpp>
+#include <libtorrent/settings_pack.hpp>
+#include <libtorrent/torrent_handle.hpp>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A rest that ended this much later than asked was no busy moment of the
+// machine: the computer slept or the process was stopped. Connections
+// survive shorter gaps (peers wait two minutes on a silent one).
+constexpr auto kWakeGap = std::chrono::seconds(30);
+// The listen sockets a start opens come in its first seconds.
+constexpr auto kSettling = std::chrono::seconds(10);
+// After a reconnect, for this long, a peer that dropped may be called again
+// after a second instead of libtorrent's minute.
+constexpr auto kQuickReconnectsFor = std::chrono::seconds(30);
+constexpr int kQuickReconnectTime = 1;
+constexpr int kUsualReconnectTime = 60; // libtorrent's own
+// While the download needs peers, a tracker that failed is asked again at
+// least this often, however often it failed before.
+constexpr auto kTrackerRetry = std::chrono::seconds(55);
+
+void SetReconnectTime(lt::session& session, int seconds)
+{
+    lt::settings_pack pack;
+    pack.set_int(lt::settings_pack::min_reconnect_time, seconds);
+    session.apply_settings(pack);
+}
+
+// A tracker none of whose addresses answered its last announce.
+bool Failing(const lt::announce_entry& tracker)
+{
+    return !tracker.endpoints.empty()
+        && std::all_of(tracker.endpoints.begin(), tracker.endpoints.end(), [](const lt::announce_endpoint& endpoint) {
+               return std::all_of(endpoint.info_hashes.begin(), endpoint.info_hashes.end(),
+                                  [](const lt::announce_infohash& hash) { return hash.fails > 0 && !hash.updating; });
+           });
+}
+
+} // namespace
+
+void SwarmContact::StartRun()
+{
+    m_runStarted = Clock::now();
+    m_lastTrackerRetry = m_runStarted;
+    m_reconnectReason.clear();
+    m_quickReconnects = false;
+}
+
+void SwarmContact::RestEnded(Clock::time_point began, std::chrono::system_clock::time_point wallBegan,
+                             std::chrono::milliseconds interval)
+{
+    const auto away = std::max<std::chrono::system_clock::duration>(Clock::now() - began,
+                                                                    std::chrono::system_clock::now() - wallBegan);
+    if (away - interval < kWakeGap)
+        return;
+    m_reconnectReason = "the computer was away for "
+        + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(away).count()) + " s";
+}
+
+void SwarmContact::ListenSocketOpened(const std::string& where)
+{
+    if (Clock::now() - m_runStarted >= kSettling)
+        m_reconnectReason = "the network changed (listening on " + where + ")";
+}
+
+void SwarmContact::Keep(lt::session& session, const lt::torrent_handle& handle, bool downloading)
+{
+    const auto now = Clock::now();
+    if (!m_reconnectReason.empty())
+        Reconnect(session, handle);
+    if (m_quickReconnects && now >= m_quickReconnectsEnd) {
+        SetReconnectTime(session, kUsualReconnectTime);
+        m_quickReconnects = false;
+    }
+    if (downloading && now - m_lastTrackerRetry >= kTrackerRetry) {
+        m_lastTrackerRetry = now;
+        AskFailedTrackers(handle);
+    }
+}
+
+// Pausing the session drops every connection, and keeps the peers it knows;
+// resuming calls them again and announces to the trackers.
+void SwarmContact::Reconnect(lt::session& session, const lt::torrent_handle& handle)
+{
+    m_host.AppendEngineLogA(m_reconnectReason + ": reconnecting to the swarm");
+    m_reconnectReason.clear();
+    SetReconnectTime(session, kQuickReconnectTime);
+    m_quickReconnects = true;
+    m_quickReconnectsEnd = Clock::now() + kQuickReconnectsFor;
+    session.pause();
+    session.resume();
+    handle.force_reannounce(0, -1, lt::torrent_handle::ignore_min_interval);
+    handle.force_dht_announce();
+    m_lastTrackerRetry = Clock::now();
+}
+
+void SwarmContact::AskFailedTrackers(const lt::torrent_handle& handle)
+{
+    const std::vector<lt::announce_entry> trackers = handle.trackers();
+    for (std::size_t index = 0; index < trackers.size(); ++index)
+        if (Failing(trackers[index]))
+            handle.force_reannounce(0, static_cast<int>(index), lt::torrent_handle::ignore_min_interval);
+}
