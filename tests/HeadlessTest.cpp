@@ -104,8 +104,12 @@ TEST_F(Program, ARestartFlushesNothingBeforeItDownloads)
         // The trace holds the flushes and the program's writes, in the order they came.
         const std::string trace = m_dir / ("trace-" + std::to_string(run));
         const std::string output = m_dir / ("output-" + std::to_string(run));
-        Process program({"/usr/bin/strace", "-f", "-s", "400", "-o", trace, "-e", "signal=none", "-e",
-                         "trace=fsync,fdatasync,syncfs,sync,sync_file_range,write", m_program, "--headless",
+        // LeakSanitizer cannot run under a tracer: a checked build leaves leaks to the other tests.
+        const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
+        const std::string untracedLeaks =
+            "ASAN_OPTIONS=" + std::string(sanitizerOptions ? sanitizerOptions : "") + ":detect_leaks=0";
+        Process program({"/usr/bin/strace", "-f", "-s", "400", "-o", trace, "-E", untracedLeaks, "-e", "signal=none",
+                         "-e", "trace=fsync,fdatasync,syncfs,sync,sync_file_range,write", m_program, "--headless",
                          "--verbose", "--save-path", m_saveFolder},
                         output);
         ASSERT_TRUE(WaitForOutput(output, "now state:downloading")) << ReadFile(output);
