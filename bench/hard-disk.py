@@ -6,7 +6,7 @@ I/O throttle holds to what a 7200 rpm disk does (150 MB/s and 200 operations a
 second, each way), then checked, all from cold caches, by ours,
 qBittorrent-nox and aria2c in one run, for each kind of torrent asked for.
 
-    bench/hard-disk.py [--kinds v1,hybrid] [--clients ours,qbittorrent,aria2c] [--unlimited]
+    bench/hard-disk.py [--kinds v1,hybrid] [--clients ours,qbittorrent,aria2c] [--unlimited] [--source DIR]
 
 Reported for each client and kind: the download until it is on the disk (the
 client calls it complete, then the file system is synced), a full check of
@@ -14,10 +14,12 @@ the complete installer without its resume data (ours: its resume file
 removed; qBittorrent: a recheck; aria2c: --check-integrity), and for ours the
 check of what a resume file claims that no longer vouches for the installer
 (after a crash, or another program's change: here every file touched), each
-with what the disk read (operations, their mean size, operations a second,
-from /sys/block/loopN/stat); beside them, reading the files with cat. With
+with what the disk did (its reads, or for a download its writes: operations,
+their mean size, operations a second, from /sys/block/loopN/stat); beside them, reading the files with cat. With
 --unlimited the disk is not throttled (a fast SSD's case, the page cache
-emptied before each step).
+emptied before each step); --source builds ours from another checkout (an
+older commit, for a before-and-after). The other programs run as a player
+runs them: their defaults, but for what keeps them off the DHT.
 
 Runs as root (loop devices, the throttle, the page cache) in a private
 network namespace; needs about 25 GiB of free disk, and leaves only the
@@ -86,9 +88,9 @@ class Disk:
             (group / "io.max").write_text(f"{self.number} {limits}\n")
 
     def reads(self):
-        """Read operations and bytes read so far."""
+        """Read operations, bytes read, write operations and bytes written so far."""
         fields = Path(f"/sys/block/{Path(self.device).name}/stat").read_text().split()
-        return int(fields[0]), int(fields[2]) * 512
+        return int(fields[0]), int(fields[2]) * 512, int(fields[4]), int(fields[6]) * 512
 
     def cold(self):
         drop_caches()
@@ -102,10 +104,13 @@ class Disk:
         self.image.unlink(missing_ok=True)
 
 
-def read_pattern(before, after, seconds):
-    operations = after[0] - before[0]
-    return {"reads": operations, "KiB a read": round((after[1] - before[1]) / max(1, operations) / 1024),
-            "reads a second": round(operations / seconds)}
+def disk_pattern(before, after, seconds):
+    """What the disk did: its reads or its writes, whichever it did more of."""
+    kind = "read" if after[1] - before[1] >= after[3] - before[3] else "write"
+    at = 0 if kind == "read" else 2
+    operations = after[at] - before[at]
+    return {f"{kind}s": operations, f"KiB a {kind}": round((after[at + 1] - before[at + 1]) / max(1, operations) / 1024),
+            f"{kind}s a second": round(operations / seconds)}
 
 
 class Timed:
@@ -118,7 +123,7 @@ class Timed:
 
     def end(self):
         seconds = time.monotonic() - self.started
-        return {"s": round(seconds, 1), "MB/s": round(SIZE / 1e6 / seconds), **read_pattern(
+        return {"s": round(seconds, 1), "MB/s": round(SIZE / 1e6 / seconds), **disk_pattern(
             self.before, self.disk.reads(), seconds)}
 
 
@@ -225,7 +230,7 @@ class Aria2c:
     def command(self, folder, *options):
         return ["aria2c", f"--dir={folder}", "--seed-time=0", "--listen-port=51440", "--enable-dht=false",
                 "--enable-dht6=false", "--bt-enable-lpd=false", "--enable-peer-exchange=false",
-                "--file-allocation=falloc", "--summary-interval=0", "--console-log-level=warn", *options,
+                "--summary-interval=0", "--console-log-level=warn", *options,
                 str(self.torrent_file)]
 
     def measure(self, disk, folder):
@@ -243,14 +248,14 @@ class Aria2c:
 CLIENTS = {"ours": Ours, "qbittorrent": QBittorrent, "aria2c": Aria2c}
 
 
-def prepare(kind, seed_root):
+def prepare(kind, seed_root, source):
     torrent = WORK / f"{kind}.torrent"
     if not torrent.exists():
         run(str(REPO / "tools/make-torrent.py"), "--kind", kind, "--piece-size", str(PIECE), "--tracker", TRACKER,
             str(seed_root / FOLDER), str(torrent), stdout=subprocess.DEVNULL)
-    build = WORK / f"build-{kind}"
+    build = WORK / f"build-{source.name}-{kind}"
     env = dict(os.environ, PACKFETCH_BUILD_DIR=str(build), PACKFETCH_BUILD_TARGET="packfetch")
-    run(str(REPO / "scripts/build.sh"), f"-DPACKFETCH_TORRENT={torrent}", "-DBUILD_TESTING=OFF", env=env,
+    run(str(source / "scripts/build.sh"), f"-DPACKFETCH_TORRENT={torrent}", "-DBUILD_TESTING=OFF", env=env,
         stdout=subprocess.DEVNULL)
     return torrent, build / "qt/packfetch"
 
@@ -260,6 +265,7 @@ def main():
     parser.add_argument("--kinds", default="v1,hybrid")
     parser.add_argument("--clients", default="ours,qbittorrent,aria2c")
     parser.add_argument("--unlimited", action="store_true")
+    parser.add_argument("--source", type=Path, default=REPO)
     args = parser.parse_args()
     if os.environ.get("PACKFETCH_ISOLATED") != "1":
         reexec_isolated(__file__, sys.argv[1:])
@@ -285,7 +291,7 @@ def main():
         print(f"cat of the files: {timed.end()}", flush=True)
         shutil.rmtree(disk.mount / "cat")
         for kind in args.kinds.split(","):
-            torrent, program = prepare(kind, seed_root)
+            torrent, program = prepare(kind, seed_root, args.source.resolve())
             swarm = WORK / "swarm"
             run(str(REPO / "scripts/swarm.sh"), "start", str(swarm), str(torrent), str(seed_root), "libtorrent")
             try:
@@ -294,8 +300,9 @@ def main():
                     folder = disk.mount / name
                     folder.mkdir()
                     log(f"{name}, {kind}...")
+                    label = client.name if name != "ours" or args.source.resolve() == REPO else f"ours ({args.source})"
                     for step, figures in client.measure(disk, folder).items():
-                        print(f"{client.name} {kind} {step}: {figures}", flush=True)
+                        print(f"{label} {kind} {step}: {figures}", flush=True)
                     shutil.rmtree(folder)
                     sync(disk.mount)
             finally:

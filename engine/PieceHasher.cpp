@@ -18,9 +18,8 @@
 namespace {
 
 constexpr int kBlockSize = 16 * 1024;
-// One read asks the system for at most this much, so that a stop is seen
-// between two reads (7 ms at a hard disk's 150 MB/s); the kernel reads ahead
-// of each reader in its own, longer stretches.
+// One read takes at most this much, so that a stop is seen between two reads
+// (7 ms at a hard disk's 150 MB/s).
 constexpr std::size_t kReadSize = 1 << 20;
 // Pieces read at once: enough requests for an SSD, few enough streams close
 // together for a hard disk.
@@ -173,6 +172,9 @@ std::optional<PieceHashes> PieceHasher::Shared::HashPiece(const PieceHashJob& jo
         SequentialFile* file = files.Get(*job.layout, slice.file_index, ec);
         if (file == nullptr)
             return failed(LibtorrentError(ec), slice.file_index, lt::operation_t::file_open);
+        // The whole slice is asked for at once (a hard disk gets a few long
+        // requests, an SSD several at a time), and taken in short reads.
+        file->Prefetch(slice.offset, slice.size);
         for (std::int64_t done = 0; done < slice.size;) {
             if (Stopping())
                 return std::nullopt;

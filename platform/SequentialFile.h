@@ -18,6 +18,11 @@ public:
     SequentialFile& operator=(const SequentialFile&) = delete;
 
     bool Opened() const;
+    // Tells the system that `length` bytes from `offset` are to be read next,
+    // so that it reads them in as few long requests as it can, while the
+    // reader takes them in shorter reads. Only a hint: nothing happens where
+    // the system has no such call.
+    void Prefetch(std::int64_t offset, std::int64_t length);
     // Reads into `buffer` from `offset` until it is full or the file ends;
     // how many bytes it read. `ec` holds the system's error when a read failed.
     std::size_t ReadAt(std::int64_t offset, std::span<char> buffer, std::error_code& ec);

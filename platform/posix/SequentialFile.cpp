@@ -28,6 +28,11 @@ bool SequentialFile::Opened() const
     return m_fd >= 0;
 }
 
+void SequentialFile::Prefetch(std::int64_t offset, std::int64_t length)
+{
+    ::posix_fadvise(m_fd, static_cast<off_t>(offset), static_cast<off_t>(length), POSIX_FADV_WILLNEED);
+}
+
 std::size_t SequentialFile::ReadAt(std::int64_t offset, std::span<char> buffer, std::error_code& ec)
 {
     ec.clear();

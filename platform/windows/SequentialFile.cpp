@@ -28,6 +28,10 @@ bool SequentialFile::Opened() const
     return m_handle != INVALID_HANDLE_VALUE;
 }
 
+// The cache manager reads ahead of a handle opened for sequential reading by
+// itself.
+void SequentialFile::Prefetch(std::int64_t, std::int64_t) {}
+
 std::size_t SequentialFile::ReadAt(std::int64_t offset, std::span<char> buffer, std::error_code& ec)
 {
     ec.clear();
