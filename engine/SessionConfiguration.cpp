@@ -123,6 +123,7 @@ lt::settings_pack SystemSettings()
     // the first one free. Many home connections reach peers only over IPv6.
     pack.set_str(sp::listen_interfaces, "0.0.0.0:6881,[::]:6881");
     pack.set_int(sp::max_retry_port_bind, 10);
+    pack.set_int(sp::min_reconnect_time, kReconnectSeconds);
 
     // Peer connections over TCP only, as before uTP existed; uTP is also far
     // slower than TCP on a fast link.

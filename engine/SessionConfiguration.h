@@ -11,6 +11,11 @@
 
 inline constexpr const char* kUserAgent = "Vellmark Downloader v1.0 (0.15.8.0)";
 
+// How soon a peer that dropped the connection (or was dropped) may be called
+// again: libtorrent's minute left a download idle after two peers called each
+// other at once, or after a connection that timed out.
+inline constexpr int kReconnectSeconds = 10;
+
 // The session's identity, services, listen range and settings, on top of
 // libtorrent's defaults.
 lt::settings_pack SystemSettings();

@@ -1,5 +1,7 @@
 #include "SwarmContact.h"
 
+#include "SessionConfiguration.h"
+
 #include <libtorrent/announce_entry.hpp>
 #include <libtorrent/session.hpp>
 #include <libtorrent/settings_pack.hpp>
@@ -19,10 +21,9 @@ constexpr auto kWakeGap = std::chrono::seconds(30);
 // The listen sockets a start opens come in its first seconds.
 constexpr auto kSettling = std::chrono::seconds(10);
 // After a reconnect, for this long, a peer that dropped may be called again
-// after a second instead of libtorrent's minute.
+// after a second.
 constexpr auto kQuickReconnectsFor = std::chrono::seconds(30);
 constexpr int kQuickReconnectTime = 1;
-constexpr int kUsualReconnectTime = 60; // libtorrent's own
 // While the download needs peers, a tracker that failed is asked again at
 // least this often, however often it failed before.
 constexpr auto kTrackerRetry = std::chrono::seconds(55);
@@ -77,7 +78,7 @@ void SwarmContact::Keep(lt::session& session, const lt::torrent_handle& handle, 
     if (!m_reconnectReason.empty())
         Reconnect(session, handle);
     if (m_quickReconnects && now >= m_quickReconnectsEnd) {
-        SetReconnectTime(session, kUsualReconnectTime);
+        SetReconnectTime(session, kReconnectSeconds);
         m_quickReconnects = false;
     }
     if (downloading && now - m_lastTrackerRetry >= kTrackerRetry) {

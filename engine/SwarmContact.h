@@ -15,6 +15,7 @@
 // and calls the same peers again only a minute later; connections bound to an
 // address the computer no longer has look alive for two minutes; a tracker
 // that failed is asked again later and later, after an hour at the most.
+// (How soon a peer is called again at other times: kReconnectSeconds.)
 //
 // A wake is a rest of the poll loop that ended much later than asked, on the
 // monotonic clock (the process was stopped) or the wall clock (the machine
