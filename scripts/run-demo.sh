@@ -8,7 +8,8 @@
 set -eu
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-scripts/build.sh
+# The program alone: the tests' targets are built when the tests run.
+PACKFETCH_BUILD_TARGET=packfetch scripts/build.sh
 
 torrent=resources/demo/Lumo_Demo_Installer.zip.torrent
 payload=demo/payload/Lumo_Demo_Installer.zip
