@@ -4,6 +4,7 @@
 
 #include "FileLocations.h"
 #include "SingleWindow.h"
+#include "TextProgressAccessible.h"
 
 #include <AppTexts.h>
 #include <EmbeddedTorrent.h>
@@ -27,6 +28,8 @@ CPackFetchApp::CPackFetchApp(int& argc, char** argv) : m_application(argc, argv)
 {
     // Ties the window to its desktop entry (its name and icon in the taskbar).
     QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopId));
+    // Assistive technology sees the text progress bar as a progress bar.
+    TextProgressAccessible::Install();
     // Qt's own dialogs (the folder chooser, the message boxes) speak the
     // window's language, whatever the user's; without the translations they stay English.
     if (m_qtTexts.load(QStringLiteral("qtbase_zh_TW"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

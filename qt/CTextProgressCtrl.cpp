@@ -1,7 +1,6 @@
 #include "CTextProgressCtrl.h"
 
 #include "CMemDC2.h"
-#include "TextProgressAccessible.h"
 
 #include <QAccessible>
 #include <QFont>
@@ -30,7 +29,6 @@ CTextProgressCtrl::CTextProgressCtrl(QWidget* parent)
 {
     // Every pixel is painted here: no background fill before a paint.
     setAttribute(Qt::WA_OpaquePaintEvent);
-    TextProgressAccessible::Install();
 }
 
 void CTextProgressCtrl::SetText(const QString& text)

@@ -4,6 +4,8 @@
 #include "PrivateNetwork.h"
 #include "TempDir.h"
 
+#include <TextProgressAccessible.h>
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -25,5 +27,7 @@ int main(int argc, char** argv)
     qputenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + home.Path().string() + "/no-bus").c_str());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    // As the program's start does.
+    TextProgressAccessible::Install();
     return RUN_ALL_TESTS();
 }
