@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-// The engine state. The window's command handlers and the engine both write
-// it; the driver reads it afresh at fixed points of every pass.
+// The engine state's values. RunState holds the state and makes its every
+// change; the driver reads it afresh at fixed points of every pass.
 enum BtState : std::int32_t {
     bt_default = 0,    // idle: nothing started, or the last start failed before the torrent was added
     bt_init = 1,       // named only

@@ -39,7 +39,8 @@ public:
     // it without waiting out the rest.
     virtual void Wake();
 
-    // The save folder exactly as the path box shows it (UTF-8).
+    // The save folder the download uses (UTF-8): the one the front end
+    // keeps, which the path box shows.
     virtual std::string SavePathText() = 0;
 
     // The torrent started seeding: the start button now reads "關閉" and the
