@@ -2,6 +2,7 @@
 
 #include "AppTexts.h"
 #include "LogStamp.h"
+#include "StartFolder.h"
 
 #include <OpenFolder.h>
 
@@ -29,10 +30,7 @@ void DownloadController::OnInitDialog(const std::string& defaultSavePath,
 {
     m_bEngineLog = true;
     m_bAlertLog = true;
-    const SettingsStore::SavePathChoice stored = m_settings.ChooseSavePath(defaultSavePath);
-    ShowSavePath(chosenSavePath.value_or(stored.savePath));
-    if (!chosenSavePath && !stored.refusal.empty())
-        AppendEngineLogA(stored.refusal);
+    ShowSavePath(ChooseStartFolder(m_settings, chosenSavePath, defaultSavePath, *this));
     if (const std::optional<RateLimits> limits = m_settings.ReadSpeedLimits())
         m_engine.AskRateLimits(*limits);
 }
@@ -52,8 +50,7 @@ void DownloadController::OnBnClickedStart()
         if (m_bEngineActive)
             return;
         m_bEngineActive = true;
-        if (const auto failure = m_settings.WriteSavePath(m_strSavePath))
-            AppendEngineLogA(*failure);
+        KeepStartFolder(m_settings, m_strSavePath, *this);
         m_window.SetStartCaption(kPauseButton);
         m_window.EnableFolderButton(false);
         m_window.FocusPathBox();

@@ -1,6 +1,7 @@
 #include "Headless.h"
 
 #include "HeadlessHost.h"
+#include "StartFolder.h"
 
 #include <ChineseLocale.h>
 #include <DownloadEngine.h>
@@ -37,17 +38,12 @@ int RunHeadless(const CommandLine& options, const SettingsStore& settings, const
                 std::span<const char> torrentBytes, SystemAwake* awake)
 {
     UseChineseTimeFormat();
-    const SettingsStore::SavePathChoice stored = settings.ChooseSavePath(defaultSavePath);
-    const std::string savePath = options.savePath.value_or(stored.savePath);
-
     InstallQuitSignals();
     WatchSessionEnd();
     SurviveClosedOutput();
-    HeadlessHost host(options, savePath, settings, awake);
-    if (!options.savePath && !stored.refusal.empty())
-        host.AppendEngineLogA(stored.refusal);
-    if (const auto failure = settings.WriteSavePath(savePath))
-        host.AppendEngineLogA(*failure);
+    HeadlessHost host(options, settings, awake);
+    host.UseSavePath(ChooseStartFolder(settings, options.savePath, defaultSavePath, host));
+    KeepStartFolder(settings, host.SavePathText(), host);
     DownloadEngine engine(host, torrentBytes);
     if (const std::optional<RateLimits> limits = ChosenSpeedLimits(options, settings, host))
         engine.AskRateLimits(*limits);

@@ -21,10 +21,8 @@ constexpr const char* kClearLine = "\r\033[K";
 
 } // namespace
 
-HeadlessHost::HeadlessHost(const CommandLine& options, std::string savePath, const SettingsStore& settings,
-                           SystemAwake* awake)
-    : m_options(options), m_savePath(std::move(savePath)), m_settings(settings), m_awake(awake),
-      m_terminal(OutputIsTerminal())
+HeadlessHost::HeadlessHost(const CommandLine& options, const SettingsStore& settings, SystemAwake* awake)
+    : m_options(options), m_settings(settings), m_awake(awake), m_terminal(OutputIsTerminal())
 {
 }
 

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <utility>
 
 // Runs the engine in a terminal: the status line on standard output (redrawn
 // in place on a terminal, otherwise a line per change at most once a second),
@@ -18,9 +19,11 @@
 // computer awake while the download runs.
 class HeadlessHost final : public EngineHost {
 public:
-    HeadlessHost(const CommandLine& options, std::string savePath, const SettingsStore& settings,
-                 SystemAwake* awake = nullptr);
+    HeadlessHost(const CommandLine& options, const SettingsStore& settings, SystemAwake* awake = nullptr);
     ~HeadlessHost() override;
+
+    // The folder the download goes to, chosen before the engine starts.
+    void UseSavePath(std::string savePath) { m_savePath = std::move(savePath); }
 
     void ShowStatus(StatusReport report) override;
     void AppendLogA(std::string text) override;
@@ -41,7 +44,7 @@ private:
     void WriteLogLine(const std::string& text);
 
     const CommandLine& m_options;
-    const std::string m_savePath;
+    std::string m_savePath;
     const SettingsStore& m_settings;
     SystemAwake* m_awake;
     const bool m_terminal;

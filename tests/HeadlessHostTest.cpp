@@ -17,7 +17,7 @@ TEST(HeadlessHost, QuitsWhenDoneOnlyAfterTheCompletion)
     options.quitWhenDone = options.headless = true;
     const SettingsFile settings("/nonexistent/download_save.ini");
 
-    HeadlessHost seedingFirst(options, "/tmp", settings);
+    HeadlessHost seedingFirst(options, settings);
     seedingFirst.m_state.Begin();
     seedingFirst.m_state.Seeding();
     seedingFirst.ShowSeedingControls();
@@ -26,7 +26,7 @@ TEST(HeadlessHost, QuitsWhenDoneOnlyAfterTheCompletion)
     seedingFirst.ShowSeedingControls();
     EXPECT_EQ(seedingFirst.m_state, bt_quit);
 
-    HeadlessHost completionFirst(options, "/tmp", settings);
+    HeadlessHost completionFirst(options, settings);
     completionFirst.AskYesNo("下載完成", "檔案已經下載完成，是否要打開下載目錄？");
     completionFirst.ShowSeedingControls();
     EXPECT_EQ(completionFirst.m_state, bt_quit);
@@ -40,7 +40,7 @@ TEST(HeadlessHost, AWakeEndsTheEnginesRest)
     CommandLine options;
     options.headless = true;
     const SettingsFile settings("/nonexistent/download_save.ini");
-    HeadlessHost host(options, "/tmp", settings);
+    HeadlessHost host(options, settings);
     for (int round = 0; round < 20; ++round)
         ASSERT_TRUE(WakeFromAnotherThreadEndsTheRest(host)) << round;
 
