@@ -75,6 +75,7 @@ void DownloadEngine::RunDownload()
         m_rateLimitsAsked = false;
         lt::session session(std::move(sessionParams));
         ApplyRateLimits(session, LimitsInForce());
+        m_guard.StartRun(session);
         if (stateError && !IsMissingFile(stateError))
             m_host.AppendEngineLogA("session state not restored from " + SessionStatePath + ": " + ErrorText(stateError));
         // An alert ends the loop's rest, so that it is handled at once: the
@@ -181,6 +182,7 @@ void DownloadEngine::PollLoop(lt::session& session, const lt::torrent_handle& ha
         }
         if (m_host.m_state != bt_quit)
             m_contact.Keep(session, handle, m_host.m_state == bt_running);
+        m_guard.Tick(session);
         if (m_host.m_state == bt_running)
             m_resume.SaveWhenDue(handle);
 
@@ -230,6 +232,9 @@ void DownloadEngine::HandleAlert(const lt::alert* alert)
             CheckEnded(changed->state == lt::torrent_status::downloading);
     } else if (const auto* listening = lt::alert_cast<lt::listen_succeeded_alert>(alert)) {
         m_contact.ListenSocketOpened(listening->address.to_string() + ":" + std::to_string(listening->port));
+    } else if (const auto* stats = lt::alert_cast<lt::session_stats_alert>(alert)) {
+        if (m_run != nullptr)
+            m_guard.OnStats(m_run->session, m_run->handle, *stats);
     }
     if (std::string line = AlertLogLine(alert); !line.empty())
         m_host.AppendLogA(std::move(line));

@@ -6,6 +6,7 @@
 #include "ResumeSaver.h"
 #include "RunOutcome.h"
 #include "SwarmContact.h"
+#include "UplinkGuard.h"
 
 #include <libtorrent/fwd.hpp>
 #include <libtorrent/torrent_handle.hpp>
@@ -25,13 +26,13 @@ class AlertQueue;
 // phases are units of their own: the torrent's addition (TorrentAddition),
 // the state files (ResumeSaver), the checks of the payload (PayloadChecks),
 // keeping in touch with the swarm after a wake or a network change
-// (SwarmContact),
+// (SwarmContact), keeping the home line usable while uploading (UplinkGuard),
 // the session's settings (SessionConfiguration), the status line
 // (StatusLine) and the logs' lines (AlertLog).
 class DownloadEngine {
 public:
     DownloadEngine(EngineHost& host, std::span<const char> torrentBytes)
-        : m_host(host), m_torrentBytes(torrentBytes), m_resume(host), m_checks(host), m_contact(host)
+        : m_host(host), m_torrentBytes(torrentBytes), m_resume(host), m_checks(host), m_contact(host), m_guard(host)
     {
     }
 
@@ -117,6 +118,7 @@ private:
     ResumeSaver m_resume;
     PayloadChecks m_checks;
     SwarmContact m_contact;
+    UplinkGuard m_guard;
     const ActiveRun* m_run = nullptr; // while the torrent is in the session
 
     // What the status line shows.

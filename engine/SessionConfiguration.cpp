@@ -125,10 +125,14 @@ lt::settings_pack SystemSettings()
     pack.set_int(sp::max_retry_port_bind, 10);
     pack.set_int(sp::min_reconnect_time, kReconnectSeconds);
 
-    // Peer connections over TCP only, as before uTP existed; uTP is also far
-    // slower than TCP on a fast link.
-    pack.set_bool(sp::enable_outgoing_utp, false);
-    pack.set_bool(sp::enable_incoming_utp, false);
+    // Peer connections over uTP as well as TCP, both ways, as libtorrent
+    // does by default: uTP gives way to the household's other traffic on a
+    // home line (UplinkGuard.h), and two players behind routers that map no
+    // port meet over it through a peer both reach (BEP 55). uTP backs off
+    // once the line's queue holds 75 ms instead of libtorrent's 100: on a home
+    // router's deep buffer the house's ping then stays within 80 ms of its
+    // idle figure while the upload still fills the line.
+    pack.set_int(sp::utp_target_delay, 75); // milliseconds
     return pack;
 }
 

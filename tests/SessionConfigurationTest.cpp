@@ -121,7 +121,8 @@ TEST_F(SessionConfiguration, RestoredLimitsStayWhileOurSettingsWin)
     saved.settings.set_int(sp::upload_rate_limit, 5000);
     saved.settings.set_int(sp::file_pool_size, 10);
     saved.settings.set_str(sp::user_agent, "someone else");
-    saved.settings.set_bool(sp::enable_outgoing_utp, true);
+    // An earlier version kept uTP off and stored it so.
+    saved.settings.set_bool(sp::enable_outgoing_utp, false);
     saved.settings.set_str(sp::listen_interfaces, "0.0.0.0:7000");
     const std::vector<char> state = lt::write_session_params_buf(saved, lt::save_state_flags_t::all());
     WriteFile(dir / "download.ses_state", std::string(state.begin(), state.end()));
@@ -132,7 +133,7 @@ TEST_F(SessionConfiguration, RestoredLimitsStayWhileOurSettingsWin)
     EXPECT_EQ(settings.get_int(sp::upload_rate_limit), 5000);
     EXPECT_EQ(settings.get_int(sp::file_pool_size), 102400);
     EXPECT_EQ(settings.get_str(sp::user_agent), kUserAgent);
-    EXPECT_FALSE(settings.get_bool(sp::enable_outgoing_utp));
+    EXPECT_TRUE(settings.get_bool(sp::enable_outgoing_utp));
     EXPECT_EQ(settings.get_str(sp::listen_interfaces), "0.0.0.0:6881,[::]:6881");
 }
 

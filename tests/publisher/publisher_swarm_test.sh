@@ -30,8 +30,24 @@ chmod 644 "$work/whitelist"
 opentracker -i 127.0.0.1 -p 6969 -P 6969 -w "$work/whitelist" > "$work/tracker.log" 2>&1 &
 started $!
 
+# Every program here has the one address 127.0.0.1. Over uTP the seeder
+# calls itself at the address the tracker gives back, and then takes the
+# player's call from that address for the same peer and drops it; so uTP
+# calls are refused, and the copies meet over TCP, as they do with a peer that
+# has no uTP.
+nft -f - <<NFT
+table inet publisher_swarm_test {
+  chain input { type filter hook input priority 0; udp dport 6881-6891 reject; }
+}
+NFT
+
 # The web seed: the README's server block, its root set to the folder that
-# holds the installer, in an nginx configuration of the test's own.
+# holds the installer, in an nginx configuration of the test's own. What it
+# sends goes at a line's 200 Mbit/s: on loopback it would serve the whole
+# installer in the second before the player calls the seeder over TCP.
+tc qdisc add dev lo root handle 1: htb default 10
+tc class add dev lo parent 1: classid 1:20 htb rate 200mbit quantum 60000
+tc filter add dev lo parent 1: protocol ip u32 match ip sport 8008 0xffff flowid 1:20
 mkdir "$work/nginx"
 sed "s|root /srv/packfetch-webseed;|root $work/payload;|" "$repo/packaging/publisher/webseed-nginx.conf" \
   > "$work/nginx/webseed.conf"

@@ -88,7 +88,8 @@ LocalSwarm::LocalSwarm(const Options& options)
     }
 
     const int trackerPort = FreePort();
-    const std::string announce = "http://127.0.0.1:" + std::to_string(trackerPort) + "/announce";
+    const std::string tracker = options.trackerHost + ":" + std::to_string(trackerPort);
+    const std::string announce = "http://" + tracker + "/announce";
     m_torrent = MakeTorrent(m_payloadPath, options.pieceSize, announce, options.torrent);
     const std::string torrentPath = TorrentPath();
     std::ofstream(torrentPath, std::ios::binary).write(m_torrent.data(), static_cast<std::streamsize>(m_torrent.size()));
@@ -100,7 +101,7 @@ LocalSwarm::LocalSwarm(const Options& options)
         : options.seeder == Seeder::Aria2c                         ? "--max-overall-upload-limit=" + limit
         : options.seeder == Seeder::Ctorrent ? "-U " + std::to_string(options.seederUploadLimit / 1024)
                                              : "--upload-limit " + limit;
-    m_environment = {"SWARM_TRACKER=127.0.0.1:" + std::to_string(trackerPort),
+    m_environment = {"SWARM_TRACKER=" + tracker,
                      "SWARM_SEEDER=127.0.0.2:" + std::to_string(FreePort()), "SEEDER_OPTIONS=" + uploadLimit};
     if (!RunSwarmScript(m_environment,
                         {"start", m_dir / "swarm", torrentPath, seedFolder, kinds[static_cast<int>(options.seeder)]},

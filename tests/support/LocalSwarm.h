@@ -42,6 +42,8 @@ public:
         Seeder seeder = Seeder::Aria2c;
         // A folder of files of these sizes instead of one of `payloadSize`.
         std::vector<std::int64_t> fileSizes = {};
+        // Where the tracker listens (and the torrent announces to).
+        std::string trackerHost = "127.0.0.1";
     };
 
     LocalSwarm();

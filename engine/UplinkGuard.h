@@ -1,0 +1,46 @@
+#pragma once
+
+#include "EngineHost.h"
+
+#include <libtorrent/fwd.hpp>
+#include <libtorrent/peer_class.hpp>
+
+#include <chrono>
+#include <cstdint>
+
+// Keeps the household's internet usable while the program uploads. A home
+// router queues what the computer sends beyond its uplink in a buffer that can
+// hold half a second: an upload that fills it makes every other connection of
+// the house wait that long (a game, a call, a web page). uTP's congestion
+// control (LEDBAT) gives way once the queue grows past its target of 100 ms,
+// but TCP peers fill the buffer whatever it holds, and uTP sockets that began
+// while the queue was long take part of it for their base delay and push on.
+//
+// uTP's own delay samples are the sensor: while most of them say the queue is
+// above the target, uploads to TCP peers outside the local networks are held
+// to a little less than they run at; once the queue is short again the hold
+// is eased a little every second, and lifted once uploads no longer reach
+// it. Without uTP peers there are no samples, and nothing is held.
+class UplinkGuard {
+public:
+    explicit UplinkGuard(EngineHost& host) : m_host(host) {}
+
+    // Puts the TCP peers outside the local networks in a class of their own,
+    // whose upload limit the guard alone sets.
+    void StartRun(lt::session& session);
+    // Once a pass: asks the session for its counters once a second.
+    void Tick(lt::session& session);
+    // The session's counters have come: holds, eases or lifts.
+    void OnStats(lt::session& session, const lt::torrent_handle& handle, const lt::session_stats_alert& stats);
+
+private:
+    void Hold(lt::session& session, int limit);
+
+    EngineHost& m_host;
+    lt::peer_class_t m_class{0};
+    bool m_classMade = false;
+    std::chrono::steady_clock::time_point m_nextStats;
+    std::int64_t m_samplesAbove = -1; // at the last counters; -1 before the first
+    std::int64_t m_samplesBelow = 0;
+    int m_limit = 0; // bytes a second; 0 while nothing is held
+};
