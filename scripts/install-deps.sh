@@ -16,13 +16,15 @@ build_packages="build-essential ccache cmake ninja-build pkg-config
 
 # The tests, the demo and the benchmarks: GoogleTest, the local swarm, other
 # BitTorrent programs, the sanitizers' runtime, the desktop session the
-# installed program is used in, and Debian's checks of the package.
+# installed program is used in, Debian's checks of the package, and the home
+# networks the benchmarks model (a line's delay, ping, a router's NAT).
 test_packages="libgtest-dev libgmock-dev
   opentracker aria2 ctorrent mktorrent openssl curl iproute2 util-linux locales fonts-noto-cjk
   clang libclang-rt-14-dev transmission-daemon transmission-cli qbittorrent-nox
   time python3 python3-libtorrent nginx-light gnuplot-nox strace
   qt6-translations-l10n lintian desktop-file-utils appstream
-  e2fsprogs xvfb dbus dbus-bin at-spi2-core python3-pyatspi python3-xlib procps passwd"
+  e2fsprogs xvfb dbus dbus-bin at-spi2-core python3-pyatspi python3-xlib procps passwd
+  vde2 iputils-ping nftables"
 
 case "${1:-}" in
   --windows) packages=$windows_packages ;;
