@@ -168,3 +168,14 @@ int RefuseArguments(const CommandLine& line)
     std::fprintf(stderr, "packfetch: %s\n%s", line.error.c_str(), kUsage);
     return 2;
 }
+
+std::optional<int> StartWithoutWindow(const CommandLine& line, bool inTerminal, const std::function<int()>& runInTerminal)
+{
+    if (line.help)
+        return PrintHelp();
+    if (line.version)
+        return PrintVersion();
+    if (!inTerminal)
+        return std::nullopt;
+    return line.error.empty() ? runInTerminal() : RefuseArguments(line);
+}

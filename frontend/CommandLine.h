@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,3 +33,9 @@ extern const char* const kUsage;
 int PrintHelp();
 int PrintVersion();
 int RefuseArguments(const CommandLine& line); // the fault and the usage on standard error: 2
+
+// The start both builds share before a window: --help and --version are
+// answered, and with `inTerminal` the terminal mode runs (`runInTerminal`),
+// or bad arguments are refused. The exit status when the start ends here;
+// nothing when the window is to open.
+std::optional<int> StartWithoutWindow(const CommandLine& line, bool inTerminal, const std::function<int()>& runInTerminal);

@@ -57,12 +57,9 @@ int main(int argc, char* argv[])
 {
     SetProgramNames();
     CommandLine options = ParseCommandLine(Arguments(argc, argv));
-    if (options.help)
-        return PrintHelp();
-    if (options.version)
-        return PrintVersion();
-    if (options.headless || !HasDisplay())
-        return options.error.empty() ? RunInTerminal(options) : RefuseArguments(options);
+    if (const auto status =
+            StartWithoutWindow(options, options.headless || !HasDisplay(), [&options] { return RunInTerminal(options); }))
+        return *status;
 
     // The window: Qt takes its own options (-platform, -style, ...) out of the
     // arguments first, and what remains must be ours.

@@ -58,19 +58,15 @@ int RunProgram()
     const CommandLine options = ParseCommandLine(Arguments());
     if (options.headless || options.help || options.version || !options.error.empty())
         JoinParentConsole();
-    if (options.help)
-        return PrintHelp();
-    if (options.version)
-        return PrintVersion();
-    if (!options.error.empty())
-        return RefuseArguments(options);
-
     const std::string programFolder = ExecutableFolder();
     const ProfileSettingsFile settings(programFolder + kSettingsFileName);
-    if (options.headless) {
-        ExecutionStateAwake awake;
-        return RunHeadless(options, settings, programFolder, EmbeddedTorrentBytes(), &awake);
-    }
+    // Bad arguments are refused in the console whether the window was asked for or not.
+    const bool inConsole = options.headless || !options.error.empty();
+    if (const auto status = StartWithoutWindow(options, inConsole, [&] {
+            ExecutionStateAwake awake;
+            return RunHeadless(options, settings, programFolder, EmbeddedTorrentBytes(), &awake);
+        }))
+        return *status;
 
     const SingleWindow singleWindow;
     if (singleWindow.Result() == SingleWindow::Outcome::HandedOver)
