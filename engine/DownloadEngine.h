@@ -45,8 +45,9 @@ public:
     const RunOutcome& Outcome() const { return m_outcome; }
 
     // Logs one alert and acts on a finished torrent, a finished check, saved
-    // resume data, the payload's flush, a failed resume save or a listen
-    // socket opened; storage failures and corrupt data reach the engine log.
+    // resume data, the payload's flush, a failed resume save, a listen
+    // socket opened or the session's counters; storage failures and corrupt
+    // data reach the engine log.
     void HandleAlert(const lt::alert* alert);
 
     // Saves what the way out saves (the resume data, then the session state)
