@@ -4,8 +4,8 @@ computer slept, the link dropped, the computer got a new address, the tracker
 went away and came back, or the seeder came back on another address. Ours,
 plain libtorrent (at its defaults) and aria2c download side by side, each on a
 test host of its own whose line receives 24 Mbit/s and sends 10, from an
-aria2c and a libtorrent seeder on fast lines; opentracker sits behind a gate
-that can take it away.
+aria2c and a libtorrent seeder on fast lines; opentracker sits behind a gate in its
+host's firewall that can take it away.
 
     bench/reconnect.py [--cases NAME ...] [--minutes-scale F]
 
@@ -24,10 +24,13 @@ removes the old. Every line is capped by tbf on the test hosts of testnet.py:
 nothing outside them is ever a target.
 """
 import argparse
+import json
 import os
 import shutil
 import signal
+import subprocess
 import sys
+import threading
 import time
 from dataclasses import dataclass
 
@@ -35,7 +38,6 @@ from benchlib import CACHE, REPO, Payload, file_sha1, log, machine, wait_or_kill
 from testnet import TRACKER_ADDRESS, TestNetwork, swarm_script
 
 ARIA2C_SEEDER, LIBTORRENT_SEEDER, MOVED_SEEDER = "127.1.0.2", "127.1.0.3", "127.1.0.12"
-TRACKER_BEHIND_GATE = 6970
 DOWN, UP = 24, 10  # Mbit/s of each player's line
 EVENT_AT = 48 << 20
 TRACKERS = [f"http://{TRACKER_ADDRESS}:6969/announce"]
@@ -78,11 +80,15 @@ class Player:
         self.folder = work / client
         self.download = self.folder / "download"
         self.download.mkdir(parents=True)
-        self.address = f"127.1.1.{number}"
+        self.address = self.address_of(number)
         self.namespace = network.add_host(client, self.address, UP, DOWN)
         self.log_path = self.folder / "client.log"
         self.done_mark = self.folder / "done"
         self.process = None
+
+    @staticmethod
+    def address_of(number):
+        return f"127.1.1.{number}"
 
     def command(self, program):
         if self.client == "ours":
@@ -150,28 +156,54 @@ class Lines:
 
 
 class Gate:
-    """The tracker's gate: while closed, no announce reaches the tracker."""
+    """The tracker's gate, in the tracker host's firewall: while closed, every
+    announce is refused with a TCP reset, as by a tracker that is down. It notes
+    when each player's first announce after the gate opened came."""
 
-    def __init__(self, network, tracker, work):
-        self.state = work / "gate.state"
-        self.log = work / "gate.log"
-        self.state.write_text("open")
-        network.start(tracker, ["/usr/bin/python3", str(REPO / "bench/tracker-gate.py"), f"{TRACKER_ADDRESS}:6969",
-                                f"{TRACKER_ADDRESS}:{TRACKER_BEHIND_GATE}", str(self.state), str(self.log)],
-                      work / "gate.out")
-        time.sleep(0.5)
+    def __init__(self, tracker, player_addresses):
+        self.tracker = tracker
+        self.addresses = player_addresses
+        self.opened = time.time()
+        self.first = {}  # player address: when its first announce since the opening came
+        self.ended = threading.Event()
+        counters = "".join(f"  counter from{number} {{}}\n" for number in range(len(player_addresses)))
+        nft(tracker, f"table inet gate {{\n{counters}  chain input {{ type filter hook input priority 0; }}\n}}\n")
+        self.set(True)
+        threading.Thread(target=self.watch, daemon=True).start()
 
     def set(self, is_open):
-        self.state.write_text("open" if is_open else "closed")
-        time.sleep(0.3)
+        counting = "".join(f"add rule inet gate input ip saddr {address} tcp dport 6969 tcp flags syn "
+                           f"counter name from{number}\n" for number, address in enumerate(self.addresses))
+        refusing = "" if is_open else "add rule inet gate input tcp dport 6969 reject with tcp reset\n"
+        nft(self.tracker, "flush chain inet gate input\n" + counting + refusing)
+        if is_open:
+            nft(self.tracker, "reset counters table inet gate\n")
+            self.first = {}
+            self.opened = time.time()
 
-    def first_announce(self, address, after):
-        """Seconds after AFTER (wall clock) of the first announce from ADDRESS, or None."""
-        for line in self.log.read_text().splitlines():
-            at, source = line.split()
-            if source == address and float(at) >= after:
-                return float(at) - after
-        return None
+    def watch(self):
+        while not self.ended.wait(0.1):
+            try:
+                listing = subprocess.run(["ip", "netns", "exec", self.tracker, "nft", "-j", "list", "counters",
+                                          "table", "inet", "gate"], check=True, capture_output=True, text=True)
+            except subprocess.CalledProcessError:
+                return  # the host is gone
+            for item in json.loads(listing.stdout)["nftables"]:
+                counter = item.get("counter")
+                if counter and counter["packets"] > 0:
+                    address = self.addresses[int(counter["name"][len("from"):])]
+                    self.first.setdefault(address, time.time())
+
+    def first_announce(self, address):
+        """Seconds from the last opening until the first announce from ADDRESS, or None."""
+        return self.first[address] - self.opened if address in self.first else None
+
+    def end(self):
+        self.ended.set()
+
+
+def nft(namespace, script):
+    subprocess.run(["ip", "netns", "exec", namespace, "nft", "-f", "-"], input=script, text=True, check=True)
 
 
 def run_case(case, program, expected_sha1, scale, clients):
@@ -182,10 +214,11 @@ def run_case(case, program, expected_sha1, scale, clients):
     network = TestNetwork()
     players = []
     results = {}
+    gate = None
     try:
         tracker = network.add_host("tracker", TRACKER_ADDRESS)
-        gate = Gate(network, tracker, work)
-        swarm_script(tracker, "tracker", str(work / "tracker"), str(PAYLOAD.torrent), tracker_port=TRACKER_BEHIND_GATE)
+        gate = Gate(tracker, [Player.address_of(number + 1) for number in range(len(clients))])
+        swarm_script(tracker, "tracker", str(work / "tracker"), str(PAYLOAD.torrent))
         network.swarms.append(work / "tracker")
         seeders = {}
         for kind, address in (("aria2c", ARIA2C_SEEDER), ("libtorrent", LIBTORRENT_SEEDER)):
@@ -194,12 +227,11 @@ def run_case(case, program, expected_sha1, scale, clients):
             host = network.add_host(f"seed-{kind}", address)
             state = work / f"seeder-{kind}"
             swarm_script(host, "seeder", str(state), str(PAYLOAD.torrent), str(PAYLOAD.path.parent), kind,
-                         seeder=address, tracker_port=TRACKER_BEHIND_GATE)
+                         seeder=address)
             network.swarms.append(state)
             seeders[kind] = (host, state)
         swarm_script(tracker, "wait-for-seed", str(work / "seeder-aria2c"),
-                     (work / "seeder-aria2c" / "seeder.pid").read_text().strip(), str(len(seeders)),
-                     tracker_port=TRACKER_BEHIND_GATE)
+                     (work / "seeder-aria2c" / "seeder.pid").read_text().strip(), str(len(seeders)))
         if case.tracker_gone:
             for number in range(4):
                 host = network.add_host(f"leecher{number}", f"127.1.2.{number + 1}", UP, DOWN)
@@ -217,7 +249,6 @@ def run_case(case, program, expected_sha1, scale, clients):
 
         if case.tracker_back:
             lines.wait(case.tracker_back * scale)
-            back = time.time()
             gate.set(True)
             event_end = time.monotonic()
             before = {player.client: 0.0 for player in players}
@@ -243,7 +274,7 @@ def run_case(case, program, expected_sha1, scale, clients):
                     waiting.discard(player)
         if case.tracker_back:
             for player in players:
-                results[player.client]["first announce"] = gate.first_announce(player.address, back)
+                results[player.client]["first announce"] = gate.first_announce(player.address)
         while not all(player.complete() for player in players):
             lines.wait(1)
         for player in players:
@@ -253,8 +284,11 @@ def run_case(case, program, expected_sha1, scale, clients):
     finally:
         for player in players:
             player.stop()
+        if gate:
+            gate.end()
         network.remove()
-        shutil.rmtree(work, ignore_errors=True)
+        if os.environ.get("KEEP") != "1":
+            shutil.rmtree(work, ignore_errors=True)
 
 
 def event(case, scale, network, players, lines, seeders, gate):
@@ -286,7 +320,7 @@ def event(case, scale, network, players, lines, seeders, gate):
         swarm_script(host, "stop-seeder", str(state))
         network.readdress(host, ARIA2C_SEEDER, MOVED_SEEDER)
         swarm_script(host, "seeder", str(state), str(PAYLOAD.torrent), str(PAYLOAD.path.parent), "aria2c",
-                     seeder=MOVED_SEEDER, tracker_port=TRACKER_BEHIND_GATE)
+                     seeder=MOVED_SEEDER)
     return time.monotonic()
 
 
