@@ -203,7 +203,8 @@ class Gate:
 
 
 def nft(namespace, script):
-    subprocess.run(["ip", "netns", "exec", namespace, "nft", "-f", "-"], input=script, text=True, check=True)
+    subprocess.run(["ip", "netns", "exec", namespace, "nft", "-f", "-"], input=script, text=True, check=True,
+                   stdout=subprocess.DEVNULL)
 
 
 def run_case(case, program, expected_sha1, scale, clients):
