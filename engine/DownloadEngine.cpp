@@ -74,8 +74,8 @@ void DownloadEngine::RunDownload()
         m_restoredLimits = RateLimitsOf(sessionParams.settings);
         m_rateLimitsAsked = false;
         lt::session session(std::move(sessionParams));
-        ApplyRateLimits(session, LimitsInForce());
         m_guard.StartRun(session);
+        PutLimitsInForce(session);
         if (stateError && !IsMissingFile(stateError))
             m_host.AppendEngineLogA("session state not restored from " + SessionStatePath + ": " + ErrorText(stateError));
         // An alert ends the loop's rest, so that it is handled at once: the
@@ -378,6 +378,14 @@ void DownloadEngine::AskRateLimits(const RateLimits& limits)
     m_rateLimitsAsked = m_run != nullptr;
 }
 
+RateLimits DownloadEngine::PutLimitsInForce(lt::session& session)
+{
+    const RateLimits limits = LimitsInForce();
+    ApplyRateLimits(session, limits);
+    m_guard.UserLimitSet(session, limits.upload != 0);
+    return limits;
+}
+
 RateLimits DownloadEngine::LimitsInForce() const
 {
     return m_rateLimits ? Applicable(*m_rateLimits) : m_restoredLimits;
@@ -401,8 +409,7 @@ void DownloadEngine::AskPayloadCheck()
 void DownloadEngine::TakeUserRequests(lt::session& session, const lt::torrent_handle& handle)
 {
     if (std::exchange(m_rateLimitsAsked, false)) {
-        const RateLimits limits = LimitsInForce();
-        ApplyRateLimits(session, limits);
+        const RateLimits limits = PutLimitsInForce(session);
         m_host.AppendEngineLogA("speed limits: upload " + std::to_string(limits.upload) + ", download "
                                 + std::to_string(limits.download) + " bytes per second (0: none)");
     }

@@ -71,6 +71,8 @@ public:
     void AskRateLimits(const RateLimits& limits);
     // The limits in force, or about to be once asked for.
     RateLimits LimitsInForce() const;
+    // Puts them in force in the session; what they are.
+    RateLimits PutLimitsInForce(lt::session& session);
     // Whether a check of the payload may be asked for now: the torrent is
     // downloading or seeding, not paused and not being checked.
     bool CanCheckPayload() const;

@@ -6,6 +6,7 @@
 #include <libtorrent/peer_info.hpp>
 #include <libtorrent/session.hpp>
 #include <libtorrent/session_stats.hpp>
+#include <libtorrent/settings_pack.hpp>
 #include <libtorrent/torrent_handle.hpp>
 #include <libtorrent/torrent_status.hpp>
 
@@ -30,6 +31,10 @@ constexpr int kLeast = 20'000;
 // Eased by a twentieth a second; lifted once uploads stay well below it.
 constexpr double kEase = 1.05;
 constexpr double kUnused = 1.5;
+// Paced uploads: the quota's interval, and a peer's send buffer as a share
+// (percent) of what it was sent in the last second.
+constexpr int kPacedTickMs = 25;
+constexpr int kPacedSendBufferShare = 10;
 
 // Every range of the peer class filter in the global class (the internet)
 // gets `extra` too.
@@ -61,6 +66,8 @@ void UplinkGuard::StartRun(lt::session& session)
     m_nextStats = Clock::now() + kStatsInterval;
     m_samplesAbove = -1;
     m_limit = 0;
+    m_userLimited = false;
+    m_paced = false;
     m_class = session.create_peer_class("uplink guard");
     m_classMade = true;
     lt::ip_filter filter = session.get_peer_class_filter();
@@ -74,6 +81,12 @@ void UplinkGuard::StartRun(lt::session& session)
     types.disallow(lt::peer_class_type_filter::utp_socket, m_class);
     types.disallow(lt::peer_class_type_filter::ssl_utp_socket, m_class);
     session.set_peer_class_type_filter(types);
+}
+
+void UplinkGuard::UserLimitSet(lt::session& session, bool limited)
+{
+    m_userLimited = limited;
+    Pace(session);
 }
 
 void UplinkGuard::Tick(lt::session& session)
@@ -120,4 +133,20 @@ void UplinkGuard::Hold(lt::session& session, int limit)
     lt::peer_class_info info = session.get_peer_class(m_class);
     info.upload_limit = limit;
     session.set_peer_class(m_class, info);
+    Pace(session);
+}
+
+void UplinkGuard::Pace(lt::session& session)
+{
+    const bool paced = m_userLimited || m_limit != 0;
+    if (paced == m_paced)
+        return;
+    m_paced = paced;
+    const lt::settings_pack defaults = lt::default_settings();
+    lt::settings_pack pack;
+    pack.set_int(lt::settings_pack::tick_interval,
+                 paced ? kPacedTickMs : defaults.get_int(lt::settings_pack::tick_interval));
+    pack.set_int(lt::settings_pack::send_buffer_watermark_factor,
+                 paced ? kPacedSendBufferShare : defaults.get_int(lt::settings_pack::send_buffer_watermark_factor));
+    session.apply_settings(pack);
 }

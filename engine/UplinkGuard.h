@@ -21,6 +21,13 @@
 // to a little less than they run at; once the queue is short again the hold
 // is eased a little every second, and lifted once uploads no longer reach
 // it. Without uTP peers there are no samples, and nothing is held.
+//
+// While any upload limit holds (the user's, or the guard's own), uploads are
+// paced: libtorrent hands out the limit's quota every 25 ms instead of every
+// 500, and each peer's send buffer holds a tenth of a second's upload instead
+// of half. Otherwise a peer's buffer is sent once the quota for all of it has
+// come, at the line's rate, and such bursts fill the router's buffer about
+// once a second.
 class UplinkGuard {
 public:
     explicit UplinkGuard(EngineHost& host) : m_host(host) {}
@@ -28,6 +35,8 @@ public:
     // Puts the TCP peers outside the local networks in a class of their own,
     // whose upload limit the guard alone sets.
     void StartRun(lt::session& session);
+    // The user's upload limit is in force, or none is.
+    void UserLimitSet(lt::session& session, bool limited);
     // Once a pass: asks the session for its counters once a second.
     void Tick(lt::session& session);
     // The session's counters have come: holds, eases or lifts.
@@ -35,6 +44,8 @@ public:
 
 private:
     void Hold(lt::session& session, int limit);
+    // Paces uploads while a limit holds, and stops when none does.
+    void Pace(lt::session& session);
 
     EngineHost& m_host;
     lt::peer_class_t m_class{0};
@@ -43,4 +54,6 @@ private:
     std::int64_t m_samplesAbove = -1; // at the last counters; -1 before the first
     std::int64_t m_samplesBelow = 0;
     int m_limit = 0; // bytes a second; 0 while nothing is held
+    bool m_userLimited = false;
+    bool m_paced = false;
 };
