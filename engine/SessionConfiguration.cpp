@@ -133,6 +133,11 @@ lt::settings_pack SystemSettings()
     // router's deep buffer the house's ping then stays within 80 ms of its
     // idle figure while the upload still fills the line.
     pack.set_int(sp::utp_target_delay, 75); // milliseconds
+    // A call over uTP that nothing answers fails at its first timeout, and
+    // only then is the peer called over TCP: a peer that speaks only TCP but
+    // has a UDP socket is reached after half a second instead of libtorrent's
+    // three. A peer further than that is reached over TCP.
+    pack.set_int(sp::utp_connect_timeout, 500); // milliseconds
     return pack;
 }
 
