@@ -231,7 +231,10 @@ void DownloadEngine::HandleAlert(const lt::alert* alert)
         if (changed->prev_state == lt::torrent_status::checking_files)
             CheckEnded(changed->state == lt::torrent_status::downloading);
     } else if (const auto* listening = lt::alert_cast<lt::listen_succeeded_alert>(alert)) {
-        m_contact.ListenSocketOpened(listening->address.to_string() + ":" + std::to_string(listening->port));
+        // An address the local link alone reaches (IPv6's fe80::, which an
+        // interface gets seconds after it comes up) changes no way to the swarm.
+        if (!(listening->address.is_v6() && listening->address.to_v6().is_link_local()))
+            m_contact.ListenSocketOpened(listening->address.to_string() + ":" + std::to_string(listening->port));
     } else if (const auto* stats = lt::alert_cast<lt::session_stats_alert>(alert)) {
         if (m_run != nullptr)
             m_guard.OnStats(m_run->session, m_run->handle, *stats);
