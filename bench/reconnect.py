@@ -94,7 +94,7 @@ class Player:
         if self.client == "ours":
             copy = self.folder / "packfetch"
             shutil.copy(program, copy)
-            return [str(copy), "--headless", "--save-path", str(self.download)]
+            return [str(copy), "--headless", "--verbose", "--save-path", str(self.download)]
         if self.client == "libtorrent":
             return ["/usr/bin/python3", str(REPO / "bench/plain-libtorrent.py"), str(PAYLOAD.torrent),
                     str(self.download)]

@@ -85,7 +85,9 @@ class TestNetwork:
 
     def readdress(self, namespace, old, new):
         """Gives the host another address, as a new network's DHCP would: the new one
-        first, then the old one goes."""
+        first, then the old one goes (the new one, on the same subnet, stays:
+        Linux would otherwise remove it with the old one)."""
+        run("ip", "netns", "exec", namespace, "sysctl", "-q", "-w", "net.ipv4.conf.eth0.promote_secondaries=1")
         self.ip_in(namespace, "addr", "add", f"{new}/16", "dev", "eth0")
         self.ip_in(namespace, "addr", "del", f"{old}/16", "dev", "eth0")
 
