@@ -270,7 +270,8 @@ def run_case(case, program, expected_sha1, scale, clients):
         while waiting and time.monotonic() < deadline:
             lines.wait(SAMPLE)
             for player in list(waiting):
-                if lines.rate(player, 2) >= max(before[player.client] / 2, 1 << 20):
+                after_event = lines.samples[-1][0] - event_end >= 2  # the whole 2 s came after it
+                if after_event and lines.rate(player, 2) >= max(before[player.client] / 2, 1 << 20):
                     results[player.client]["resumed"] = lines.samples[-1][0] - event_end
                     waiting.discard(player)
         if case.tracker_back:
