@@ -270,6 +270,9 @@ def run_case(case, program, expected_sha1, scale, clients):
         while waiting and time.monotonic() < deadline:
             lines.wait(SAMPLE)
             for player in list(waiting):
+                if player.complete():  # it finished first: nothing left to resume ("–")
+                    waiting.discard(player)
+                    continue
                 after_event = lines.samples[-1][0] - event_end >= 2  # the whole 2 s came after it
                 if after_event and lines.rate(player, 2) >= max(before[player.client] / 2, 1 << 20):
                     results[player.client]["resumed"] = lines.samples[-1][0] - event_end
