@@ -35,14 +35,20 @@ void SetReconnectTime(lt::session& session, int seconds)
     session.apply_settings(pack);
 }
 
-// A tracker none of whose addresses answered its last announce.
+// A tracker that failed and has answered none of our announces since: no
+// announce to it succeeded or is under way. Each listen socket announces on
+// its own, and some never do (an IPv6 socket with no route to the tracker,
+// the v2 slot of a v1 torrent): those say nothing either way.
 bool Failing(const lt::announce_entry& tracker)
 {
-    return !tracker.endpoints.empty()
-        && std::all_of(tracker.endpoints.begin(), tracker.endpoints.end(), [](const lt::announce_endpoint& endpoint) {
-               return std::all_of(endpoint.info_hashes.begin(), endpoint.info_hashes.end(),
-                                  [](const lt::announce_infohash& hash) { return hash.fails > 0 && !hash.updating; });
-           });
+    bool failed = false;
+    for (const lt::announce_endpoint& endpoint : tracker.endpoints)
+        for (const lt::announce_infohash& hash : endpoint.info_hashes) {
+            if (hash.updating || (hash.start_sent && hash.fails == 0))
+                return false;
+            failed = failed || hash.fails > 0;
+        }
+    return failed;
 }
 
 } // namespace
