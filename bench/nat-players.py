@@ -24,7 +24,7 @@ import time
 from pathlib import Path
 
 from benchlib import CACHE, REPO, Payload, log, machine, run, wait_until
-from testnet import TestNetwork, swarm_script
+from testnet import TestNetwork, nft, swarm_script
 
 PLAYERS = 8
 SEEDER_UP = 20  # Mbit/s of the publisher's seeder
@@ -74,7 +74,7 @@ table inet home_filter {
   }
 }
 """
-    subprocess.run(["ip", "netns", "exec", router, "nft", "-f", "-"], input=rules, text=True, check=True)
+    nft(router, rules)
     return player
 
 

@@ -35,7 +35,7 @@ import time
 from dataclasses import dataclass
 
 from benchlib import CACHE, REPO, Payload, file_sha1, log, machine, wait_or_kill
-from testnet import TRACKER_ADDRESS, TestNetwork, swarm_script
+from testnet import TRACKER_ADDRESS, TestNetwork, nft, swarm_script
 
 ARIA2C_SEEDER, LIBTORRENT_SEEDER, MOVED_SEEDER = "127.1.0.2", "127.1.0.3", "127.1.0.12"
 DOWN, UP = 24, 10  # Mbit/s of each player's line
@@ -200,11 +200,6 @@ class Gate:
 
     def end(self):
         self.ended.set()
-
-
-def nft(namespace, script):
-    subprocess.run(["ip", "netns", "exec", namespace, "nft", "-f", "-"], input=script, text=True, check=True,
-                   stdout=subprocess.DEVNULL)
 
 
 def run_case(case, program, expected_sha1, scale, clients):

@@ -129,3 +129,9 @@ def swarm_script(namespace, *arguments, tracker=TRACKER_ADDRESS, tracker_port=69
     if seeder:
         environment.append(f"SWARM_SEEDER={seeder}:51413")
     run("ip", "netns", "exec", namespace, "env", *environment, str(REPO / "scripts/swarm.sh"), *arguments)
+
+
+def nft(namespace, script):
+    """Loads the nftables SCRIPT on the host NAMESPACE (a firewall, a router's NAT)."""
+    subprocess.run(["ip", "netns", "exec", namespace, "nft", "-f", "-"], input=script, text=True, check=True,
+                   stdout=subprocess.DEVNULL)
