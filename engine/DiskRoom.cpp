@@ -27,13 +27,14 @@ std::optional<DiskRoom> MeasureRoom(const lt::file_storage& files, const std::st
     return room;
 }
 
-std::optional<std::string> ShortOfRoom(EngineHost& host, const lt::file_storage& files, const std::string& savePath,
-                                       std::string_view pattern)
+PhaseResult<> ShortOfRoom(EngineHost& host, const lt::file_storage& files, const std::string& savePath,
+                          std::string_view pattern)
 {
     const std::optional<DiskRoom> room = MeasureRoom(files, savePath);
     if (!room || room->Enough())
-        return std::nullopt;
+        return {};
     host.AppendEngineLogA("not enough room in " + savePath + ": " + std::to_string(room->needed)
                           + " bytes still to write, " + std::to_string(room->free) + " free");
-    return FillIn(pattern, {FormatSize(static_cast<float>(room->needed)), FormatSize(static_cast<float>(room->free))});
+    return Refusal{
+        FillIn(pattern, {FormatSize(static_cast<float>(room->needed)), FormatSize(static_cast<float>(room->free))})};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EngineHost.h"
+#include "PhaseResult.h"
 
 #include <libtorrent/file_storage.hpp>
 
@@ -25,8 +26,8 @@ struct DiskRoom {
 // starts, and a full disk is a storage error as before.
 std::optional<DiskRoom> MeasureRoom(const lt::file_storage& files, const std::string& savePath);
 
-// The status line when the volume of `savePath` has too little room for what
-// the payload still needs (`pattern` says what cannot be done, and takes the
-// two figures); the engine log has the folder and the figures.
-std::optional<std::string> ShortOfRoom(EngineHost& host, const lt::file_storage& files, const std::string& savePath,
-                                       std::string_view pattern);
+// Refused when the volume of `savePath` has too little room for what the
+// payload still needs: the status line (`pattern` says what cannot be done,
+// and takes the two figures); the engine log has the folder and the figures.
+PhaseResult<> ShortOfRoom(EngineHost& host, const lt::file_storage& files, const std::string& savePath,
+                          std::string_view pattern);

@@ -20,7 +20,6 @@
 
 #include <chrono>
 #include <utility>
-#include <variant>
 
 namespace {
 
@@ -61,11 +60,17 @@ void DownloadEngine::RunDownload()
         // Another copy of the program downloading into the same folder would
         // overwrite this one's payload and state files: leave the folder to it.
         const FolderLock folderLock(save_path_str);
-        if (folderLock.State() == FolderLock::LockState::Busy) {
+        if (folderLock.InUse()) {
             m_host.AppendEngineLogA("the save folder is in use by another copy of the program: " + save_path_str);
-            FailStart(std::string(kFolderInUseStatus));
+            FailStart({std::string(kFolderInUseStatus)});
             return;
         }
+        // A folder that cannot be locked (on a file system without locks, or
+        // one that cannot be opened) is downloaded into unguarded, as before
+        // there was a lock: what cannot be written there is a storage error.
+        if (!folderLock.Held())
+            m_host.AppendEngineLogA("the save folder could not be locked: " + save_path_str + ": "
+                                    + ErrorText(folderLock.Failure()));
         // Only now is it sure that no other copy writes here.
         RemoveLeftTemporaries(SessionStatePath);
 
@@ -81,17 +86,16 @@ void DownloadEngine::RunDownload()
         // An alert ends the loop's rest, so that it is handled at once: the
         // torrent's start after its resume data is checked shows 0.1 s sooner.
         AlertQueue alerts(session, [this] { m_host.Wake(); });
-        auto addition = AddEmbeddedTorrent(m_host, session, save_path_str, m_torrentBytes, m_resume);
-        if (std::string* refusal = std::get_if<std::string>(&addition)) {
-            FailStart(std::move(*refusal));
+        PhaseResult<AddedTorrent> added = AddEmbeddedTorrent(m_host, session, save_path_str, m_torrentBytes, m_resume);
+        if (!added) {
+            FailStart(std::move(added.refusal()));
             return;
         }
-        AddedTorrent& added = std::get<AddedTorrent>(addition);
         started = true;
-        m_totalSize = added.totalSize;
-        m_checks.StartRun(std::move(added.claimsCheck), std::move(added.uncheckedClaims));
+        m_totalSize = added->totalSize;
+        m_checks.StartRun(std::move(added->claimsCheck), std::move(added->uncheckedClaims));
         m_contact.StartRun();
-        const ActiveRun run{session, added.handle, alerts, SessionStatePath};
+        const ActiveRun run{session, added->handle, alerts, SessionStatePath};
         m_run = &run;
         const ClearedOnExit<const ActiveRun> runEnds{m_run};
         // A close that arrived while starting up is kept, so that it ends the run.
@@ -106,7 +110,7 @@ void DownloadEngine::RunDownload()
     if (started)
         m_host.m_state.Ended();
     else if (m_outcome.kind == RunOutcome::Kind::Failed)
-        FailStart(FillIn(kStartFailedStatus, {m_outcome.text}));
+        FailStart({FillIn(kStartFailedStatus, {m_outcome.text})});
 }
 
 bool DownloadEngine::SaveBeforeProcessEnd(std::chrono::milliseconds wait)
@@ -150,10 +154,10 @@ bool DownloadEngine::Guarded(const std::function<void()>& phase)
 
 // The download could not begin: the status line says why, and the engine
 // stays idle, so that the user may start again.
-void DownloadEngine::FailStart(std::string status)
+void DownloadEngine::FailStart(Refusal refusal)
 {
-    m_outcome = {RunOutcome::Kind::NotStarted, status};
-    m_host.ShowStatus({std::move(status), 0.0f});
+    m_outcome = {RunOutcome::Kind::NotStarted, refusal.status};
+    m_host.ShowStatus({std::move(refusal.status), 0.0f});
 }
 
 void DownloadEngine::PollLoop(lt::session& session, const lt::torrent_handle& handle, AlertQueue& alerts)
@@ -255,7 +259,7 @@ void DownloadEngine::CompleteDownload(const lt::torrent_handle& handle)
     m_resume.Request(handle);
     m_host.ShowStatus({FillIn(kCompletedStatus, {download_filename}), 100.0f});
     if (m_host.AskYesNo(std::string(kCompletionCaption), std::string(kCompletionQuestion)))
-        m_host.OpenFolder(m_host.SavePathText());
+        m_host.OpenFolderOrLog(m_host.SavePathText());
     m_host.DeleteSettingsFile();
     // A close while the question was open is kept, so that it ends the run.
     m_host.m_state.Finished();
@@ -336,8 +340,8 @@ void DownloadEngine::CheckEnded(bool missing)
 
 void DownloadEngine::StopWritingWhenPayloadLost(const lt::torrent_handle& handle)
 {
-    if (std::optional<std::string> lost = m_resume.TakePayloadLoss()) {
-        m_lastFileError = std::move(*lost);
+    if (const std::error_code lost = m_resume.TakePayloadLoss()) {
+        m_lastFileError = ErrorText(lost);
         handle.set_flags(lt::torrent_flags::upload_mode);
     }
 }
@@ -368,11 +372,11 @@ bool DownloadEngine::RoomToContinue()
     if (m_run == nullptr)
         return true;
     const lt::torrent_status status = m_run->handle.status(lt::torrent_handle::query_save_path);
-    const std::optional<std::string> shortOfRoom =
+    PhaseResult<> room =
         ShortOfRoom(m_host, m_run->handle.torrent_file()->files(), status.save_path, kNoRoomToContinueStatus);
-    if (shortOfRoom)
-        m_host.ShowStatus({*shortOfRoom, WholePercent(status.progress_ppm)});
-    return !shortOfRoom;
+    if (!room)
+        m_host.ShowStatus({std::move(room.refusal().status), WholePercent(status.progress_ppm)});
+    return static_cast<bool>(room);
 }
 
 void DownloadEngine::AskRateLimits(const RateLimits& limits)

@@ -2,6 +2,7 @@
 
 #include "EngineHost.h"
 #include "PayloadChecks.h"
+#include "PhaseResult.h"
 #include "RateLimits.h"
 #include "ResumeSaver.h"
 #include "RunOutcome.h"
@@ -96,7 +97,7 @@ private:
     // Runs one phase of the run; an exception it raises is logged and makes
     // the run a failure. False when it raised one.
     bool Guarded(const std::function<void()>& phase);
-    void FailStart(std::string status);
+    void FailStart(Refusal refusal);
     void PollLoop(lt::session& session, const lt::torrent_handle& handle, AlertQueue& alerts);
     void TakeUserRequests(lt::session& session, const lt::torrent_handle& handle);
     void TakeAlerts(const lt::torrent_handle& handle, AlertQueue& alerts);

@@ -1,5 +1,7 @@
 #include "EngineHost.h"
 
+#include <ErrorText.h>
+
 void EngineHost::Rest(std::chrono::milliseconds interval)
 {
     std::unique_lock lock(m_restMutex);
@@ -14,4 +16,10 @@ void EngineHost::Wake()
         m_woken = true;
     }
     m_restEnds.notify_one();
+}
+
+void EngineHost::OpenFolderOrLog(const std::string& folder)
+{
+    if (const std::error_code ec = OpenFolder(folder))
+        AppendEngineLogA("the folder could not be opened: " + folder + ": " + ErrorText(ec));
 }

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <system_error>
 
 // Everything the engine needs of the window it runs in. The dialog implements
 // it, and so do the headless host and the tests.
@@ -53,10 +54,15 @@ public:
     // A modal yes/no question without icon; true when the answer is yes.
     virtual bool AskYesNo(const std::string& caption, const std::string& text) = 0;
 
-    // Opens a folder in the desktop's file browser; a failure goes unnoticed.
-    virtual void OpenFolder(const std::string& folder) = 0;
+    // Opens a folder in the desktop's file browser: the system's reason when
+    // the browser could not be started. Call OpenFolderOrLog.
+    virtual std::error_code OpenFolder(const std::string& folder) = 0;
+    // Opens it, and tells the engine log when it cannot: the user asked for
+    // the folder and sees none.
+    void OpenFolderOrLog(const std::string& folder);
 
-    // Removes the settings file; a failure goes unnoticed.
+    // Removes the settings file. A failure is left alone: the file only
+    // suggests the same folder at the next start, which the user may change.
     virtual void DeleteSettingsFile() = 0;
 
 private:

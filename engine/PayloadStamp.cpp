@@ -1,6 +1,5 @@
 #include "PayloadStamp.h"
 
-#include <ErrorText.h>
 #include <Utf8Path.h>
 #include <WholeFile.h>
 
@@ -45,7 +44,7 @@ std::vector<GrownFile> TrimGrownFiles(const lt::file_storage& files, const std::
         if (ec || size <= torrentSize)
             return;
         std::filesystem::resize_file(file, static_cast<std::uintmax_t>(torrentSize), ec);
-        grown.push_back({path, size, torrentSize, ec ? ErrorText(ec) : std::string()});
+        grown.push_back({path, size, torrentSize, ec});
     });
     return grown;
 }
@@ -55,8 +54,11 @@ std::optional<FlushFailure> SyncPayload(const lt::file_storage& files, const std
     std::optional<FlushFailure> failure;
     ForEachPayloadFile(files, savePath, [&failure](lt::file_index_t, const std::string& path) {
         std::error_code ec;
-        if (!failure && std::filesystem::exists(PathFromUtf8(path), ec) && !SyncToDisk(path, ec))
-            failure = FlushFailure{path, ErrorText(ec)};
+        if (failure || !std::filesystem::exists(PathFromUtf8(path), ec))
+            return;
+        SyncToDisk(path, ec);
+        if (ec)
+            failure = FlushFailure{path, ec};
     });
     return failure;
 }

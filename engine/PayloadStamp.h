@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 // What a resume file vouches for: the state of each of the torrent's files
@@ -30,7 +31,7 @@ struct GrownFile {
     std::string path;
     std::int64_t size = 0;
     std::int64_t torrentSize = 0;
-    std::string failure; // the system's reason when it could not be cut back
+    std::error_code failure; // the system's reason when it could not be cut back
 };
 
 // Cuts each of the torrent's files that is longer than the torrent's own back
@@ -42,7 +43,7 @@ std::vector<GrownFile> TrimGrownFiles(const lt::file_storage& files, const std::
 // A file that could not be flushed, and the system's reason.
 struct FlushFailure {
     std::string path;
-    std::string reason;
+    std::error_code reason;
 };
 
 // Makes every byte written to the torrent's existing files reach the disk.

@@ -50,7 +50,7 @@ void ResumeSaver::StartRun(PayloadStamp now, const lt::add_torrent_params& added
     m_savedThisRun = false;
     m_answersBeforeCheck = 0;
     m_writeUnvouched = false;
-    m_payloadLost.reset();
+    m_payloadLost.clear();
 }
 
 void ResumeSaver::CheckInFullBegins(const lt::torrent_handle& handle, const std::vector<lt::piece_index_t>& corrupt)

@@ -68,7 +68,7 @@ public:
     // pieces libtorrent counts may be gone, and the torrent must stop writing
     // until the user has seen why. No later resume file of the run vouches
     // for the payload.
-    std::optional<std::string> TakePayloadLoss() { return std::exchange(m_payloadLost, std::nullopt); }
+    std::error_code TakePayloadLoss() { return std::exchange(m_payloadLost, std::error_code()); }
 
     // The way out's save: asks for the resume data and writes it once the
     // payload is on the disk, waiting at most `wait`. During a check of the
@@ -103,5 +103,5 @@ private:
     std::optional<std::int64_t> m_acceptedBeforeCheck;
     std::vector<lt::piece_index_t> m_corruptBeforeCheck;
     bool m_writeUnvouched = false; // the data about to be written is from before a check in full
-    std::optional<std::string> m_payloadLost;
+    std::error_code m_payloadLost;
 };

@@ -13,7 +13,8 @@ ResumeWriteResult WriteResumeFileJob(const ResumeFileJob& job)
 {
     const lt::file_storage& files = job.torrent->files();
     if (const auto lost = SyncPayload(files, job.savePath))
-        return {"the payload did not reach the disk, resume file not written: " + lost->path + ": " + lost->reason,
+        return {"the payload did not reach the disk, resume file not written: " + lost->path + ": "
+                    + ErrorText(lost->reason),
                 lost->reason, std::nullopt};
     std::optional<PayloadStamp> stamp;
     if (job.vouching == Vouching::FreshStamp)
@@ -22,8 +23,8 @@ ResumeWriteResult WriteResumeFileJob(const ResumeFileJob& job)
         stamp = job.keptStamp;
     std::error_code ec;
     if (SaveFile(job.resumePath, EncodeResume(job.params, stamp), ec) != 0)
-        return {"cannot write " + job.resumePath + ": " + ErrorText(ec), std::nullopt, std::nullopt};
-    return {{}, std::nullopt, std::move(stamp)};
+        return {"cannot write " + job.resumePath + ": " + ErrorText(ec), {}, std::nullopt};
+    return {{}, {}, std::move(stamp)};
 }
 
 bool ResumeWriter::Busy() const

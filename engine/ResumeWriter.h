@@ -36,9 +36,9 @@ struct ResumeFileJob {
 // What became of a resume file: written (with the stamp it carries, if any),
 // or the reason it was not.
 struct ResumeWriteResult {
-    std::string failure;
+    std::string failure; // the engine log's line
     // The system's reason when the payload itself did not reach the disk.
-    std::optional<std::string> payloadLost;
+    std::error_code payloadLost;
     std::optional<PayloadStamp> stamp;
     bool Written() const { return failure.empty(); }
 };

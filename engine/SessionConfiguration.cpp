@@ -53,7 +53,10 @@ lt::session_params RestoreSessionState(const std::string& sessionStatePath, std:
     std::vector<char> buffer;
     if (load_file(sessionStatePath, buffer, readError) != 0)
         return {};
-    return DecodeSessionState(buffer);
+    lt::error_code decodeError;
+    lt::session_params state = DecodeSessionState(buffer, decodeError);
+    readError = decodeError;
+    return state;
 }
 
 // The settings a benchmark build tries (PACKFETCH_TRIAL_SETTINGS), on top of

@@ -21,7 +21,7 @@ inline constexpr int kReconnectSeconds = 10;
 lt::settings_pack SystemSettings();
 
 // Everything the session is built from: the state an earlier run left in
-// `sessionStatePath` (if it can be read; why not goes to `readError`) with the
+// `sessionStatePath` (if it can be read and decoded; why not goes to `readError`) with the
 // system's settings on top. Of the restored settings only the session-wide
 // limits, the proxy, the encryption policy and the DHT's own settings survive;
 // the DHT state and the IP filter are kept as they were.

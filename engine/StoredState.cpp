@@ -119,17 +119,20 @@ lt::add_torrent_params KeptForRestart(const lt::add_torrent_params& resume)
     return kept;
 }
 
-lt::session_params DecodeSessionState(const std::vector<char>& buffer)
+lt::session_params DecodeSessionState(const std::vector<char>& buffer, lt::error_code& ec)
 {
-    lt::error_code ec;
     const lt::bdecode_node state = lt::bdecode(buffer, ec, nullptr, kStateDepthLimit);
     if (ec)
         return {};
+    // libtorrent's reader throws on a dictionary of the wrong shape.
     try {
         return lt::read_session_params(state);
+    } catch (const lt::system_error& e) {
+        ec = e.code();
     } catch (const std::exception&) {
-        return {};
+        ec = boost::system::errc::make_error_code(boost::system::errc::invalid_argument);
     }
+    return {};
 }
 
 StoredResume DecodeResume(const std::vector<char>& buffer, const lt::torrent_info& torrent, lt::error_code& ec)

@@ -15,9 +15,9 @@
 // The decoders take any bytes at all: the files may be cut short by a crash,
 // damaged or someone else's.
 
-// The session state of the session state file; empty parameters when the
-// buffer does not hold one.
-lt::session_params DecodeSessionState(const std::vector<char>& buffer);
+// The session state of the session state file; empty parameters, with the
+// reason in `ec`, when the buffer does not hold one.
+lt::session_params DecodeSessionState(const std::vector<char>& buffer, lt::error_code& ec);
 
 // What a restart needs of resume data and the torrent does not carry: the
 // info-hashes, the pieces and the blocks of unfinished ones, the counters,

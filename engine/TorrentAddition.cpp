@@ -21,10 +21,10 @@ void CutBackGrownFiles(EngineHost& host, const lt::torrent_info& torrent, const 
 {
     for (const GrownFile& grown : TrimGrownFiles(torrent.files(), savePath)) {
         const std::string sizes = std::to_string(grown.size) + " bytes, the torrent's " + std::to_string(grown.torrentSize);
-        host.AppendEngineLogA(grown.failure.empty()
+        host.AppendEngineLogA(!grown.failure
                                   ? grown.path + " was longer than the torrent's file (" + sizes + "): cut back"
                                   : grown.path + " is longer than the torrent's file (" + sizes
-                                        + ") and could not be cut back: " + grown.failure);
+                                        + ") and could not be cut back: " + ErrorText(grown.failure));
     }
 }
 
@@ -48,9 +48,8 @@ bool VouchForPayload(EngineHost& host, const StoredResume& stored, PayloadStamp 
 
 } // namespace
 
-std::variant<AddedTorrent, std::string> AddEmbeddedTorrent(EngineHost& host, lt::session& session,
-                                                           const std::string& save_path_str,
-                                                           std::span<const char> torrentBytes, ResumeSaver& resume)
+PhaseResult<AddedTorrent> AddEmbeddedTorrent(EngineHost& host, lt::session& session, const std::string& save_path_str,
+                                             std::span<const char> torrentBytes, ResumeSaver& resume)
 {
     host.AppendEngineLogA("save_path_str:" + save_path_str + "..............(365)");
 
@@ -58,7 +57,7 @@ std::variant<AddedTorrent, std::string> AddEmbeddedTorrent(EngineHost& host, lt:
     try {
         torrent = LoadTorrentResource(torrentBytes);
     } catch (const std::exception& e) {
-        return FillIn(kStartFailedStatus, {e.what()});
+        return Refusal{FillIn(kStartFailedStatus, {e.what()})};
     }
     download_filename = torrent->name();
     host.AppendEngineLogA("download_filename : " + download_filename + "..............(388)");
@@ -67,8 +66,8 @@ std::variant<AddedTorrent, std::string> AddEmbeddedTorrent(EngineHost& host, lt:
     CutBackGrownFiles(host, *torrent, save_path_str);
     PayloadStamp now = StampPayload(torrent->files(), save_path_str);
     StoredResume stored = ChooseResumeFile(host, save_path_str, *torrent, now);
-    if (std::optional<std::string> shortOfRoom = ShortOfRoom(host, torrent->files(), save_path_str, kNoRoomToStartStatus))
-        return *std::move(shortOfRoom);
+    if (PhaseResult<> room = ShortOfRoom(host, torrent->files(), save_path_str, kNoRoomToStartStatus); !room)
+        return std::move(room.refusal());
 
     const bool checkClaims = !VouchForPayload(host, stored, std::move(now), resume);
     // The torrent gives up its v2 piece layers once added: the check of the
@@ -83,7 +82,7 @@ std::variant<AddedTorrent, std::string> AddEmbeddedTorrent(EngineHost& host, lt:
     AddedTorrent added{session.add_torrent(std::move(params), ec), torrent->total_size(), nullptr, unchecked};
     if (ec) {
         host.AppendEngineLogA("ailed to add torrent:" + ErrorText(ec) + "..............ec error add_torrent(417)");
-        return FillIn(kStartFailedStatus, {ErrorText(ec)});
+        return Refusal{FillIn(kStartFailedStatus, {ErrorText(ec)})};
     }
     if (checkClaims)
         added.claimsCheck = std::make_unique<PieceVerifier>(claimsTorrent, save_path_str, unchecked, claims);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EngineHost.h"
+#include "PhaseResult.h"
 #include "PieceVerifier.h"
 #include "ResumeSaver.h"
 #include "UncheckedClaims.h"
@@ -12,7 +13,6 @@
 #include <memory>
 #include <span>
 #include <string>
-#include <variant>
 
 // The torrent as the start-up added it.
 struct AddedTorrent {
@@ -31,7 +31,6 @@ struct AddedTorrent {
 // torrent's (ResumeChoice.h), makes sure the volume has room for what
 // is still to be written, and adds the torrent, paused and auto-managed, with
 // the per-torrent limits; `resume` learns what the resume file vouches for.
-// When the torrent cannot be added: the status line that says why.
-std::variant<AddedTorrent, std::string> AddEmbeddedTorrent(EngineHost& host, lt::session& session,
-                                                           const std::string& save_path_str,
-                                                           std::span<const char> torrentBytes, ResumeSaver& resume);
+// When the torrent cannot be added, the refusal says why.
+PhaseResult<AddedTorrent> AddEmbeddedTorrent(EngineHost& host, lt::session& session, const std::string& save_path_str,
+                                             std::span<const char> torrentBytes, ResumeSaver& resume);

@@ -117,8 +117,8 @@ void DownloadController::OnMenuCommand(int command)
     RateLimits limits = m_engine.LimitsInForce();
     (choice->kind == MenuChoice::Kind::UploadLimit ? limits.upload : limits.download) = choice->bytesPerSecond;
     m_engine.AskRateLimits(limits);
-    if (const auto failure = m_settings.WriteSpeedLimits(limits))
-        AppendEngineLogA(*failure);
+    if (const std::error_code failure = m_settings.WriteSpeedLimits(limits))
+        AppendEngineLogA(m_settings.WriteFailure(failure));
 }
 
 void DownloadController::OnClose()
@@ -212,9 +212,9 @@ bool DownloadController::AskYesNo(const std::string& caption, const std::string&
     return m_window.AskYesNo(caption, text);
 }
 
-void DownloadController::OpenFolder(const std::string& folder)
+std::error_code DownloadController::OpenFolder(const std::string& folder)
 {
-    OpenFolderInFileBrowser(folder);
+    return OpenFolderInFileBrowser(folder);
 }
 
 void DownloadController::DeleteSettingsFile()

@@ -67,7 +67,7 @@ public:
     void ShowSeedingControls() override;
     void ShowDownloadControls() override;
     bool AskYesNo(const std::string& caption, const std::string& text) override;
-    void OpenFolder(const std::string& folder) override;
+    std::error_code OpenFolder(const std::string& folder) override;
     void DeleteSettingsFile() override;
 
 private:

@@ -1,5 +1,6 @@
 #include "SettingsStore.h"
 
+#include <ErrorText.h>
 #include <Utf8Path.h>
 
 #include <filesystem>
@@ -53,10 +54,10 @@ SettingsStore::SavePathChoice SettingsStore::ChooseSavePath(const std::string& f
 // A start with the folder the file already holds writes nothing: a write is
 // flushed to the disk (Qt's), and a flush right after a large download waits
 // for the file system to write back what the download left in the page cache.
-std::optional<std::string> SettingsStore::WriteSavePath(const std::string& savePath) const
+std::error_code SettingsStore::WriteSavePath(const std::string& savePath) const
 {
     if (ReadValue(kFolderSection, kFolderKey) == savePath)
-        return std::nullopt;
+        return {};
     return WriteValue(kFolderSection, kFolderKey, savePath);
 }
 
@@ -69,11 +70,16 @@ std::optional<RateLimits> SettingsStore::ReadSpeedLimits() const
     return RateLimits{BytesPerSecond(upload), BytesPerSecond(download)};
 }
 
-std::optional<std::string> SettingsStore::WriteSpeedLimits(const RateLimits& limits) const
+std::error_code SettingsStore::WriteSpeedLimits(const RateLimits& limits) const
 {
-    if (auto failure = WriteValue(kLimitsSection, kUploadKey, std::to_string(limits.upload / kBytesPerKilobyte)))
+    if (std::error_code failure = WriteValue(kLimitsSection, kUploadKey, std::to_string(limits.upload / kBytesPerKilobyte)))
         return failure;
     return WriteValue(kLimitsSection, kDownloadKey, std::to_string(limits.download / kBytesPerKilobyte));
+}
+
+std::string SettingsStore::WriteFailure(const std::error_code& failure) const
+{
+    return "cannot write the settings file " + Path() + ": " + ErrorText(failure);
 }
 
 void SettingsStore::Delete() const

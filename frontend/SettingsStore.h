@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 // The settings file "download_save.ini": the save folder (section
 // "Downloader", key "SavePath"), remembered until the download has completed,
@@ -30,15 +31,22 @@ public:
     // `fallback` and says why.
     SavePathChoice ChooseSavePath(const std::string& fallback) const;
 
-    // Stores the folder, unless the file holds it already. When it cannot,
-    // says so: the file's path and the system's reason, for the engine log.
-    std::optional<std::string> WriteSavePath(const std::string& savePath) const;
+    // Stores the folder, unless the file holds it already: the system's
+    // reason when it cannot (WriteFailure says it for the engine log).
+    std::error_code WriteSavePath(const std::string& savePath) const;
 
     // The speed limits stored, in bytes per second; nothing when none were
     // chosen. A value that is not a whole number of kB/s counts as no limit.
     std::optional<RateLimits> ReadSpeedLimits() const;
     // Stores them; says why not as WriteSavePath does.
-    std::optional<std::string> WriteSpeedLimits(const RateLimits& limits) const;
+    std::error_code WriteSpeedLimits(const RateLimits& limits) const;
+
+    // The engine log's line for a write that failed with `failure`: the
+    // file's path and the system's reason.
+    std::string WriteFailure(const std::error_code& failure) const;
+
+    // The settings file's path (UTF-8).
+    virtual const std::string& Path() const = 0;
 
     // Deletes the file, which forgets the save folder; a failure is ignored.
     // Speed limits the user chose are for later runs too: they are written
@@ -49,7 +57,7 @@ protected:
     virtual void RemoveFile() const = 0;
     // One value of the file, nothing when the file or the key is missing.
     virtual std::optional<std::string> ReadValue(std::string_view section, std::string_view key) const = 0;
-    // Writes one value; when it cannot, the file's path and the system's reason.
-    virtual std::optional<std::string> WriteValue(std::string_view section, std::string_view key,
-                                                  const std::string& value) const = 0;
+    // Writes one value: the system's reason when it cannot.
+    virtual std::error_code WriteValue(std::string_view section, std::string_view key,
+                                       const std::string& value) const = 0;
 };

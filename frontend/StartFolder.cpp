@@ -13,6 +13,6 @@ std::string ChooseStartFolder(const SettingsStore& settings, const std::optional
 
 void KeepStartFolder(const SettingsStore& settings, const std::string& savePath, EngineHost& host)
 {
-    if (const std::optional<std::string> failure = settings.WriteSavePath(savePath))
-        host.AppendEngineLogA(*failure);
+    if (const std::error_code failure = settings.WriteSavePath(savePath))
+        host.AppendEngineLogA(settings.WriteFailure(failure));
 }

@@ -38,8 +38,9 @@ int SaveFile(const std::string& filename, const std::vector<char>& buffer, std::
 
 // Makes what has been written to the existing file `filename` reach the disk
 // (its data and size), so that a record written after it never claims more
-// than a power cut leaves. Returns false with the system's error in `ec`.
-bool SyncToDisk(const std::string& filename, std::error_code& ec);
+// than a power cut leaves. `ec` is cleared on entry, and holds the system's
+// error when it cannot.
+void SyncToDisk(const std::string& filename, std::error_code& ec);
 
 // Removes the temporary files of SaveFile for `filename` that a process killed
 // while writing left behind. Only for files no other process is writing.

@@ -78,7 +78,7 @@ CPackFetchDlg::CPackFetchDlg(const FileLocations& locations, const std::optional
     : QDialog(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowCloseButtonHint),
       m_settings(locations.settingsFile),
-      m_completionNotice([this] { m_controller.OpenFolder(m_controller.SavePath()); }),
+      m_completionNotice([this] { m_controller.OpenFolderOrLog(m_controller.SavePath()); }),
       m_controller(*this, m_settings, m_awake, torrentBytes)
 {
     CreateControls();

@@ -1,16 +1,32 @@
 #include "SettingsFile.h"
 
-#include <QSaveFile>
 #include <QSettings>
 #include <QString>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
 
 namespace {
 
 QSettings Open(const std::string& path)
 {
     return QSettings(QString::fromStdString(path), QSettings::IniFormat);
+}
+
+// QSettings tells only that it failed. Its writer puts a temporary file
+// beside the target and renames it over it; making such a file gives the
+// system's reason. When one can be made, the file itself is what refuses.
+std::error_code ReasonWriteFails(const std::string& path)
+{
+    std::string probe = path + ".XXXXXX";
+    const int fd = mkstemp(probe.data());
+    if (fd < 0)
+        return {errno, std::generic_category()};
+    close(fd);
+    unlink(probe.c_str());
+    return std::make_error_code(std::errc::permission_denied);
 }
 
 QString KeyOf(std::string_view section, std::string_view key)
@@ -29,21 +45,15 @@ std::optional<std::string> SettingsFile::ReadValue(std::string_view section, std
     return settings.value(KeyOf(section, key)).toString().toStdString();
 }
 
-std::optional<std::string> SettingsFile::WriteValue(std::string_view section, std::string_view key,
-                                                    const std::string& value) const
+std::error_code SettingsFile::WriteValue(std::string_view section, std::string_view key,
+                                         const std::string& value) const
 {
     QSettings settings = Open(m_path);
     settings.setValue(KeyOf(section, key), QString::fromStdString(value));
     settings.sync();
     if (settings.status() == QSettings::NoError)
-        return std::nullopt;
-    // QSettings tells only that it failed. Its writer puts a temporary file
-    // beside the target and renames it; trying the same gives the system's reason.
-    QSaveFile probe(QString::fromStdString(m_path));
-    const QString reason = probe.open(QIODevice::WriteOnly) ? QStringLiteral("the file is not writable")
-                                                            : probe.errorString();
-    probe.cancelWriting();
-    return "cannot write the settings file " + m_path + ": " + reason.toStdString();
+        return {};
+    return ReasonWriteFails(m_path);
 }
 
 void SettingsFile::RemoveFile() const

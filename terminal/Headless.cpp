@@ -27,8 +27,8 @@ std::optional<RateLimits> ChosenSpeedLimits(const CommandLine& options, const Se
         chosen.upload = BytesPerSecondFromKilobytes(*options.uploadLimit);
     if (options.downloadLimit)
         chosen.download = BytesPerSecondFromKilobytes(*options.downloadLimit);
-    if (const auto failure = settings.WriteSpeedLimits(chosen))
-        host.AppendEngineLogA(*failure);
+    if (const std::error_code failure = settings.WriteSpeedLimits(chosen))
+        host.AppendEngineLogA(settings.WriteFailure(failure));
     return chosen;
 }
 

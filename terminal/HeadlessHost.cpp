@@ -133,7 +133,7 @@ bool HeadlessHost::AskYesNo(const std::string& caption, const std::string& text)
     return m_options.openFolder;
 }
 
-void HeadlessHost::OpenFolder(const std::string& folder)
+std::error_code HeadlessHost::OpenFolder(const std::string& folder)
 {
-    OpenFolderInFileBrowser(folder);
+    return OpenFolderInFileBrowser(folder);
 }

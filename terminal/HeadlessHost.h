@@ -33,7 +33,7 @@ public:
     void ShowSeedingControls() override;
     void ShowDownloadControls() override {}
     bool AskYesNo(const std::string& caption, const std::string& text) override;
-    void OpenFolder(const std::string& folder) override;
+    std::error_code OpenFolder(const std::string& folder) override;
     void DeleteSettingsFile() override { m_settings.Delete(); }
 
     // True once the download was complete and the torrent seeded.

@@ -23,20 +23,23 @@ public:
     mutable std::vector<std::string> written;
 
     void StoreFolder(const std::string& folder) { values["Downloader/SavePath"] = folder; }
+    const std::string& Path() const override { return m_path; }
 
 private:
+    const std::string m_path = "download_save.ini";
+
     std::optional<std::string> ReadValue(std::string_view section, std::string_view key) const override
     {
         const auto value = values.find(std::string(section) + "/" + std::string(key));
         return value == values.end() ? std::nullopt : std::optional(value->second);
     }
-    std::optional<std::string> WriteValue(std::string_view section, std::string_view key,
-                                          const std::string& value) const override
+    std::error_code WriteValue(std::string_view section, std::string_view key,
+                               const std::string& value) const override
     {
         const std::string name = std::string(section) + "/" + std::string(key);
         written.push_back(name + "=" + value);
         values[name] = value;
-        return std::nullopt;
+        return {};
     }
     void RemoveFile() const override { values.clear(); }
 };

@@ -50,7 +50,7 @@ TEST_F(FileLocationsTest, AnInstalledCopyUsesTheUsersConfigurationAndDownloadFol
 
     // The configuration folder is made on the first write.
     const SettingsFile settings(locations.settingsFile);
-    EXPECT_EQ(settings.WriteSavePath("/srv/games"), std::nullopt);
+    EXPECT_EQ(settings.WriteSavePath("/srv/games"), std::error_code());
     EXPECT_EQ(settings.ReadSavePath(locations.defaultSavePath), "/srv/games");
 }
 

@@ -230,7 +230,7 @@ TEST_F(PackFetchDlgTest, AFolderInUseByAnotherCopyLeavesTheWindowReadyToStartAga
     LocalSwarm swarm;
     OpenSavingToTempFolder(swarm.TorrentBytes());
     const FolderLock otherCopy(m_saveDir.Path().string());
-    ASSERT_EQ(otherCopy.State(), FolderLock::LockState::Held);
+    ASSERT_TRUE(otherCopy.Held()) << otherCopy.Failure().message();
     DialogUser user(*m_dialog);
     user.Then("the dialog", [] { return true; }, [&] { ClickLater(StartButton()); })
         .Then("the engine to give up", [&] { return !m_dialog->Controller().EngineRunning() && Caption() == QStringLiteral("開始"); },

@@ -144,10 +144,11 @@ TEST_F(SettingsFileTest, AFailedWriteSaysWhereAndWhy)
     SmallDisk disk(1 << 20);
     ASSERT_TRUE(disk.Mounted() && disk.Remount(1 << 20, true)) << "needs the right to mount (root)";
     const SettingsFile onReadOnlyDisk(disk.Path() + "/download_save.ini");
-    const std::optional<std::string> failure = onReadOnlyDisk.WriteSavePath("/somewhere");
-    ASSERT_TRUE(failure.has_value());
-    EXPECT_NE(failure->find(onReadOnlyDisk.Path()), std::string::npos) << *failure;
-    EXPECT_NE(failure->find("Read-only file system"), std::string::npos) << *failure;
+    const std::error_code failure = onReadOnlyDisk.WriteSavePath("/somewhere");
+    EXPECT_EQ(failure, std::errc::read_only_file_system) << failure.message();
+    const std::string line = onReadOnlyDisk.WriteFailure(failure);
+    EXPECT_NE(line.find(onReadOnlyDisk.Path()), std::string::npos) << line;
+    EXPECT_NE(line.find("Read-only file system"), std::string::npos) << line;
     EXPECT_EQ(onReadOnlyDisk.ReadSavePath("fallback"), "fallback");
 }
 

@@ -50,14 +50,14 @@ std::optional<std::string> ProfileSettingsFile::ReadValue(std::string_view secti
     }
 }
 
-std::optional<std::string> ProfileSettingsFile::WriteValue(std::string_view section, std::string_view key,
-                                                           const std::string& value) const
+std::error_code ProfileSettingsFile::WriteValue(std::string_view section, std::string_view key,
+                                                const std::string& value) const
 {
     const std::wstring path = Widen(m_path);
     StartAsUtf16(path);
     if (WritePrivateProfileStringW(Widen(section).c_str(), Widen(key).c_str(), Widen(value).c_str(), path.c_str()))
-        return std::nullopt;
-    return "cannot write the settings file " + m_path + ": " + SystemErrorText(static_cast<int>(GetLastError()));
+        return {};
+    return {static_cast<int>(GetLastError()), std::system_category()};
 }
 
 void ProfileSettingsFile::RemoveFile() const

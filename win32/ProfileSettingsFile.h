@@ -10,11 +10,13 @@ class ProfileSettingsFile final : public SettingsStore {
 public:
     explicit ProfileSettingsFile(std::string path) : m_path(std::move(path)) {}
 
+    const std::string& Path() const override { return m_path; }
+
 private:
     void RemoveFile() const override;
     std::optional<std::string> ReadValue(std::string_view section, std::string_view key) const override;
-    std::optional<std::string> WriteValue(std::string_view section, std::string_view key,
-                                          const std::string& value) const override;
+    std::error_code WriteValue(std::string_view section, std::string_view key,
+                               const std::string& value) const override;
 
     std::string m_path;
 };

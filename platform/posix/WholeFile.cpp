@@ -148,16 +148,13 @@ int SaveFile(const std::string& filename, const std::vector<char>& buffer, std::
     return 0;
 }
 
-bool SyncToDisk(const std::string& filename, std::error_code& ec)
+void SyncToDisk(const std::string& filename, std::error_code& ec)
 {
     ec.clear();
     // A descriptor opened for reading is enough to flush the file's pages.
     FileDescriptor file(::open(filename.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!file.valid() || ::fdatasync(file.get()) != 0) {
+    if (!file.valid() || ::fdatasync(file.get()) != 0)
         ec = LastSystemError();
-        return false;
-    }
-    return true;
 }
 
 bool IsMissingFile(const std::error_code& ec)

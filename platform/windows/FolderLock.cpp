@@ -63,24 +63,25 @@ FolderLock::FolderLock(const std::string& folder)
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(Widen(folder)), ignored);
     const std::wstring name = FolderMutexName(folder);
-    if (name.empty())
-        return;
-    const HANDLE mutex = CreateMutexW(nullptr, TRUE, name.c_str());
-    // A copy run by another user, or as administrator, made the mutex with
-    // rights this one does not have: the folder is theirs.
-    if (mutex == nullptr && GetLastError() == ERROR_ACCESS_DENIED) {
-        m_state = LockState::Busy;
+    if (name.empty()) {
+        m_failure = std::make_error_code(std::errc::invalid_argument);
         return;
     }
-    if (mutex == nullptr)
+    const HANDLE mutex = CreateMutexW(nullptr, TRUE, name.c_str());
+    const DWORD error = GetLastError();
+    // A copy run by another user, or as administrator, made the mutex with
+    // rights this one does not have: the folder is theirs.
+    if ((mutex == nullptr && error == ERROR_ACCESS_DENIED) || (mutex != nullptr && error == ERROR_ALREADY_EXISTS)) {
+        if (mutex != nullptr)
+            CloseHandle(mutex);
+        m_failure = std::make_error_code(std::errc::device_or_resource_busy);
         return;
-    if (GetLastError() == ERROR_ALREADY_EXISTS) {
-        CloseHandle(mutex);
-        m_state = LockState::Busy;
+    }
+    if (mutex == nullptr) {
+        m_failure = {static_cast<int>(error), std::system_category()};
         return;
     }
     m_lock = mutex;
-    m_state = LockState::Held;
 }
 
 FolderLock::~FolderLock()

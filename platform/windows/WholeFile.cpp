@@ -135,17 +135,14 @@ int SaveFile(const std::string& filename, const std::vector<char>& buffer, std::
     return 0;
 }
 
-bool SyncToDisk(const std::string& filename, std::error_code& ec)
+void SyncToDisk(const std::string& filename, std::error_code& ec)
 {
     ec.clear();
     // FlushFileBuffers needs a handle that may write.
     FileHandle file(CreateFileW(Widen(filename).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid() || !FlushFileBuffers(file.get())) {
+    if (!file.valid() || !FlushFileBuffers(file.get()))
         ec = LastSystemError();
-        return false;
-    }
-    return true;
 }
 
 bool IsMissingFile(const std::error_code& ec)

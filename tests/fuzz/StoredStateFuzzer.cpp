@@ -18,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const std::shared_ptr<lt::torrent_info> torrent = SmallTorrent();
     const std::vector<char> buffer(data, data + size);
 
-    DecodeSessionState(buffer);
     lt::error_code ec;
+    DecodeSessionState(buffer, ec);
     DecodeResume(buffer, *torrent, ec);
     try {
         LoadTorrentResource(std::span<const char>(buffer.data(), buffer.size()));

@@ -40,7 +40,11 @@ public:
     void ShowSeedingControls() override { ++seedingControlsShown; }
     void ShowDownloadControls() override { ++downloadControlsShown; }
     bool AskYesNo(const std::string& caption, const std::string& text) override;
-    void OpenFolder(const std::string& folder) override { openedFolders.push_back(folder); }
+    std::error_code OpenFolder(const std::string& folder) override
+    {
+        openedFolders.push_back(folder);
+        return {};
+    }
     void DeleteSettingsFile() override { ++settingsDeletions; }
 
     bool EngineLogHas(const std::string& text) const;

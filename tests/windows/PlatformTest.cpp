@@ -134,14 +134,14 @@ TEST_F(FolderLocks, TheSecondHolderOfAFolderIsTurnedAway)
     const std::string folder = File("下載");
     {
         const FolderLock first(folder);
-        ASSERT_EQ(first.State(), FolderLock::LockState::Held);
+        ASSERT_TRUE(first.Held()) << first.Failure().message();
         std::string otherSpelling = folder + "\\";
         std::transform(otherSpelling.begin(), otherSpelling.end(), otherSpelling.begin(),
                        [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
-        EXPECT_EQ(FolderLock(otherSpelling).State(), FolderLock::LockState::Busy);
-        EXPECT_EQ(FolderLock(File("other")).State(), FolderLock::LockState::Held);
+        EXPECT_TRUE(FolderLock(otherSpelling).InUse());
+        EXPECT_TRUE(FolderLock(File("other")).Held());
     }
-    EXPECT_EQ(FolderLock(folder).State(), FolderLock::LockState::Held) << "released with its holder";
+    EXPECT_TRUE(FolderLock(folder).Held()) << "released with its holder";
 }
 
 // A copy run as administrator, or by another user, made the folder's mutex
@@ -159,7 +159,7 @@ TEST_F(FolderLocks, AFolderWhoseLockMayNotBeOpenedIsBusy)
     SECURITY_ATTRIBUTES attributes{sizeof attributes, &nobody, FALSE};
     const HANDLE held = CreateMutexW(&attributes, TRUE, FolderMutexName(folder).c_str());
     ASSERT_NE(held, nullptr);
-    EXPECT_EQ(FolderLock(folder).State(), FolderLock::LockState::Busy);
+    EXPECT_TRUE(FolderLock(folder).InUse());
     CloseHandle(held);
 }
 

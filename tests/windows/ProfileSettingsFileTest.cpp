@@ -11,7 +11,7 @@ TEST_F(ProfileSettings, FoldersOfAnyLanguageReadBackExactly)
 {
     const ProfileSettingsFile settings(File("download_save.ini"));
     for (const std::string folder : {"D:\\遊戲\\下載 一", "C:\\Spiele\\Größe", "E:\\"}) {
-        ASSERT_EQ(settings.WriteSavePath(folder), std::nullopt);
+        ASSERT_EQ(settings.WriteSavePath(folder), std::error_code());
         EXPECT_EQ(settings.ReadSavePath("fallback"), folder);
     }
     EXPECT_EQ(Read(File("download_save.ini")).substr(0, 2), "\xFF\xFE") << "kept in UTF-16";
@@ -30,7 +30,7 @@ TEST_F(ProfileSettings, LongValuesReadBackWhole)
 {
     const ProfileSettingsFile settings(File("download_save.ini"));
     const std::string longFolder = "D:\\" + std::string(600, 'x') + "\\遊戲";
-    ASSERT_EQ(settings.WriteSavePath(longFolder), std::nullopt);
+    ASSERT_EQ(settings.WriteSavePath(longFolder), std::error_code());
     EXPECT_EQ(settings.ReadSavePath(""), longFolder);
 }
 
@@ -40,8 +40,8 @@ TEST_F(ProfileSettings, SpeedLimitsHaveASectionOfTheirOwn)
 {
     const ProfileSettingsFile settings(File("download_save.ini"));
     EXPECT_EQ(settings.ReadSpeedLimits(), std::nullopt);
-    ASSERT_EQ(settings.WriteSavePath("D:\\遊戲"), std::nullopt);
-    ASSERT_EQ(settings.WriteSpeedLimits({50'000, 2'000'000}), std::nullopt);
+    ASSERT_EQ(settings.WriteSavePath("D:\\遊戲"), std::error_code());
+    ASSERT_EQ(settings.WriteSpeedLimits({50'000, 2'000'000}), std::error_code());
     EXPECT_EQ(settings.ReadSpeedLimits(), (RateLimits{50'000, 2'000'000}));
     EXPECT_EQ(settings.ReadSavePath(""), "D:\\遊戲");
     settings.Delete();
@@ -52,14 +52,16 @@ TEST_F(ProfileSettings, SpeedLimitsHaveASectionOfTheirOwn)
 TEST_F(ProfileSettings, DeleteRemovesTheFileAndAFailedWriteSaysWhere)
 {
     const ProfileSettingsFile settings(File("download_save.ini"));
-    ASSERT_EQ(settings.WriteSavePath("D:\\"), std::nullopt);
+    ASSERT_EQ(settings.WriteSavePath("D:\\"), std::error_code());
     settings.Delete();
     EXPECT_FALSE(std::filesystem::exists(PathFromUtf8(File("download_save.ini"))));
 
     const std::string unwritable = File("missing folder\\download_save.ini");
-    const auto failure = ProfileSettingsFile(unwritable).WriteSavePath("D:\\");
-    ASSERT_TRUE(failure.has_value());
-    EXPECT_TRUE(failure->starts_with("cannot write the settings file " + unwritable + ": ")) << *failure;
+    const ProfileSettingsFile settingsThere(unwritable);
+    const std::error_code failure = settingsThere.WriteSavePath("D:\\");
+    ASSERT_TRUE(failure);
+    const std::string line = settingsThere.WriteFailure(failure);
+    EXPECT_TRUE(line.starts_with("cannot write the settings file " + unwritable + ": ")) << line;
 }
 
 } // namespace
