@@ -363,7 +363,7 @@ bool DownloadEngine::UpdateStatus(const lt::torrent_handle& handle)
     if (m_checks.ClaimsUnchecked() && done)
         m_host.ShowStatus(CheckingStatus(m_checks.ClaimsPercent()));
     else
-        m_host.ShowStatus(ComposeStatus(status, m_totalSize, m_lastFileError));
+        m_host.ShowStatus(ComposeStatus(status, m_totalSize, m_lastFileError, m_host.StorageRetryHint()));
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EngineTexts.h"
 #include "RunState.h"
 #include "StatusReport.h"
 
@@ -7,6 +8,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 // Everything the engine needs of the window it runs in. The dialog implements
@@ -39,6 +41,10 @@ public:
     // libtorrent's thread when an alert is queued, so that the engine handles
     // it without waiting out the rest.
     virtual void Wake();
+
+    // How the status line of a storage error tells the user to retry: by
+    // default with the buttons; a host that retries by itself says so.
+    virtual std::string_view StorageRetryHint() const { return kRetryWithTheButtons; }
 
     // The save folder the download uses (UTF-8): the one the front end
     // keeps, which the path box shows.

@@ -49,10 +49,11 @@ std::optional<std::string> StorageProblem(const lt::torrent_status& status, cons
 
 } // namespace
 
-StatusReport ComposeStatus(const lt::torrent_status& status, std::int64_t totalSize, const std::string& lastFileError)
+StatusReport ComposeStatus(const lt::torrent_status& status, std::int64_t totalSize, const std::string& lastFileError,
+                           std::string_view retryHint)
 {
     if (const std::optional<std::string> problem = StorageProblem(status, lastFileError)) {
-        return {FillIn(kStorageErrorStatus, {*problem, kRetryWithTheButtons}), WholePercent(status.progress_ppm), true};
+        return {FillIn(kStorageErrorStatus, {*problem, retryHint}), WholePercent(status.progress_ppm), true};
     }
     switch (static_cast<int>(status.state)) {
     case State::finished:

@@ -7,7 +7,6 @@
 #include <OpenFolder.h>
 #include <QuitSignals.h>
 #include <Terminal.h>
-#include <EngineTexts.h>
 
 #include <cstdio>
 #include <string_view>
@@ -44,8 +43,6 @@ void HeadlessHost::ShowStatus(StatusReport report)
     } else {
         if (!m_retryAt)
             m_retryAt = std::chrono::steady_clock::now() + kStorageRetryInterval;
-        if (const auto hint = report.text.rfind(kRetryWithTheButtons); hint != std::string::npos)
-            report.text.replace(hint, kRetryWithTheButtons.size(), kRetryByItself);
     }
     if (report.text != m_status) {
         m_status = std::move(report.text);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AppTexts.h"
 #include "CommandLine.h"
 #include "SettingsStore.h"
 #include "SystemAwake.h"
@@ -30,6 +31,7 @@ public:
     void AppendEngineLogA(std::string text) override;
     void PumpMessage() override;
     std::string SavePathText() override { return m_savePath; }
+    std::string_view StorageRetryHint() const override { return kRetryByItself; }
     void ShowSeedingControls() override;
     void ShowDownloadControls() override {}
     bool AskYesNo(const std::string& caption, const std::string& text) override;
