@@ -160,51 +160,79 @@ void DownloadEngine::FailStart(Refusal refusal)
     m_host.ShowStatus({std::move(refusal.status), 0.0f});
 }
 
+// One pass: rest, take the user's requests, tend the torrent, take the
+// alerts, settle the claims, take the finished saves, report. A pause ends
+// the pass after the requests; a close after any step that may bring one.
 void DownloadEngine::PollLoop(lt::session& session, const lt::torrent_handle& handle, AlertQueue& alerts)
 {
     while (KeepsPolling(m_host.m_state)) {
         m_host.PumpMessage();
-        const auto restBegan = std::chrono::steady_clock::now();
-        const auto wallBegan = std::chrono::system_clock::now();
-        m_host.Rest(kPassInterval);
-        m_contact.RestEnded(restBegan, wallBegan, kPassInterval);
-        const bool sessionPaused = session.is_paused();
-        TakeUserRequests(session, handle);
-
-        if (m_host.m_state == bt_pause) {
-            if (!sessionPaused)
-                session.pause();
+        RestUntilNextPass();
+        if (!TakeRequests(session, handle)) {
             m_host.PumpMessage();
             continue;
         }
-        if (m_host.m_state == bt_running && sessionPaused) {
-            // Continuing also retries a torrent stopped by a storage error.
-            handle.clear_error();
-            handle.unset_flags(lt::torrent_flags::upload_mode);
-            m_lastFileError.clear();
-            session.resume();
-        }
-        if (m_host.m_state != bt_quit)
-            m_contact.Keep(session, handle, m_host.m_state == bt_running);
-        m_guard.Tick(session);
-        if (m_host.m_state == bt_running)
-            m_resume.SaveWhenDue(handle);
-
+        TendTorrent(session, handle);
         TakeAlerts(handle, alerts);
         SettleClaims(handle);
-        m_resume.Collect();
-        StopWritingWhenPayloadLost(handle);
+        TakeFinishedSaves(handle);
         if (m_host.m_state == bt_quit)
             break;
-        // Alerts may end a rest early; the status line still changes at most
-        // once per pass interval.
-        if (std::chrono::steady_clock::now() >= m_nextStatusUpdate && UpdateStatus(handle)) {
-            m_nextStatusUpdate = std::chrono::steady_clock::now() + kPassInterval;
-            if (m_host.m_state == bt_quit)
-                break;
-        }
+        Report(handle);
+        if (m_host.m_state == bt_quit)
+            break;
         m_host.PumpMessage();
     }
+}
+
+void DownloadEngine::RestUntilNextPass()
+{
+    const auto restBegan = std::chrono::steady_clock::now();
+    const auto wallBegan = std::chrono::system_clock::now();
+    m_host.Rest(kPassInterval);
+    m_contact.RestEnded(restBegan, wallBegan, kPassInterval);
+}
+
+bool DownloadEngine::TakeRequests(lt::session& session, const lt::torrent_handle& handle)
+{
+    const bool sessionPaused = session.is_paused();
+    TakeUserRequests(session, handle);
+    if (m_host.m_state == bt_pause) {
+        if (!sessionPaused)
+            session.pause();
+        return false;
+    }
+    if (m_host.m_state == bt_running && sessionPaused) {
+        // Continuing also retries a torrent stopped by a storage error.
+        handle.clear_error();
+        handle.unset_flags(lt::torrent_flags::upload_mode);
+        m_lastFileError.clear();
+        session.resume();
+    }
+    return true;
+}
+
+void DownloadEngine::TendTorrent(lt::session& session, const lt::torrent_handle& handle)
+{
+    if (m_host.m_state != bt_quit)
+        m_contact.Keep(session, handle, m_host.m_state == bt_running);
+    m_guard.Tick(session);
+    if (m_host.m_state == bt_running)
+        m_resume.SaveWhenDue(handle);
+}
+
+void DownloadEngine::TakeFinishedSaves(const lt::torrent_handle& handle)
+{
+    m_resume.Collect();
+    StopWritingWhenPayloadLost(handle);
+}
+
+void DownloadEngine::Report(const lt::torrent_handle& handle)
+{
+    // Alerts may end a rest early; the status line still changes at most
+    // once per pass interval.
+    if (std::chrono::steady_clock::now() >= m_nextStatusUpdate && UpdateStatus(handle))
+        m_nextStatusUpdate = std::chrono::steady_clock::now() + kPassInterval;
 }
 
 // Hands every queued alert to HandleAlert. The torrent turning finished or

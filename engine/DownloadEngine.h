@@ -99,12 +99,25 @@ private:
     bool Guarded(const std::function<void()>& phase);
     void FailStart(Refusal refusal);
     void PollLoop(lt::session& session, const lt::torrent_handle& handle, AlertQueue& alerts);
-    void TakeUserRequests(lt::session& session, const lt::torrent_handle& handle);
+    // The steps of one pass of the loop, in their order.
+    // Rests until the pass is due; a rest far longer than asked was a sleep.
+    void RestUntilNextPass();
+    // Takes the user's requests and pauses or continues the session; false
+    // when it is paused, which ends the pass.
+    bool TakeRequests(lt::session& session, const lt::torrent_handle& handle);
+    // Keeps in touch with the swarm, guards the uplink, saves the resume file when due.
+    void TendTorrent(lt::session& session, const lt::torrent_handle& handle);
     void TakeAlerts(const lt::torrent_handle& handle, AlertQueue& alerts);
-    // Follows the torrent turning finished or seeding; true when it did.
-    bool FollowTorrentState(const lt::torrent_handle& handle);
     // The claims' check has ended: complete the download, or check in full.
     void SettleClaims(const lt::torrent_handle& handle);
+    // Takes the resume files written since the last pass.
+    void TakeFinishedSaves(const lt::torrent_handle& handle);
+    // Shows the status line, at most once per pass interval.
+    void Report(const lt::torrent_handle& handle);
+
+    void TakeUserRequests(lt::session& session, const lt::torrent_handle& handle);
+    // Follows the torrent turning finished or seeding; true when it did.
+    bool FollowTorrentState(const lt::torrent_handle& handle);
     void CheckInFull(const lt::torrent_handle& handle, bool asked);
     void CheckDone(const lt::torrent_handle& handle);
     void CheckEnded(bool missing);
