@@ -68,6 +68,10 @@ void UplinkGuard::StartRun(lt::session& session)
     m_limit = 0;
     m_userLimited = false;
     m_paced = false;
+    // Pacing ends by going back to what the session was configured with.
+    const lt::settings_pack configured = session.get_settings();
+    m_unpacedTickMs = configured.get_int(lt::settings_pack::tick_interval);
+    m_unpacedSendBufferShare = configured.get_int(lt::settings_pack::send_buffer_watermark_factor);
     m_class = session.create_peer_class("uplink guard");
     m_classMade = true;
     lt::ip_filter filter = session.get_peer_class_filter();
@@ -142,11 +146,9 @@ void UplinkGuard::Pace(lt::session& session)
     if (paced == m_paced)
         return;
     m_paced = paced;
-    const lt::settings_pack defaults = lt::default_settings();
     lt::settings_pack pack;
-    pack.set_int(lt::settings_pack::tick_interval,
-                 paced ? kPacedTickMs : defaults.get_int(lt::settings_pack::tick_interval));
+    pack.set_int(lt::settings_pack::tick_interval, paced ? kPacedTickMs : m_unpacedTickMs);
     pack.set_int(lt::settings_pack::send_buffer_watermark_factor,
-                 paced ? kPacedSendBufferShare : defaults.get_int(lt::settings_pack::send_buffer_watermark_factor));
+                 paced ? kPacedSendBufferShare : m_unpacedSendBufferShare);
     session.apply_settings(pack);
 }

@@ -56,4 +56,6 @@ private:
     int m_limit = 0; // bytes a second; 0 while nothing is held
     bool m_userLimited = false;
     bool m_paced = false;
+    int m_unpacedTickMs = 0; // the session's own, restored when pacing ends
+    int m_unpacedSendBufferShare = 0;
 };
