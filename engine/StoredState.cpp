@@ -124,7 +124,12 @@ lt::session_params DecodeSessionState(const std::vector<char>& buffer, lt::error
     const lt::bdecode_node state = lt::bdecode(buffer, ec, nullptr, kStateDepthLimit);
     if (ec)
         return {};
-    // libtorrent's reader throws on a dictionary of the wrong shape.
+    // libtorrent's reader takes anything else for an empty state.
+    if (state.type() != lt::bdecode_node::dict_t) {
+        ec = lt::errors::make_error_code(lt::errors::not_a_dictionary);
+        return {};
+    }
+    // It throws on a dictionary of the wrong shape.
     try {
         return lt::read_session_params(state);
     } catch (const lt::system_error& e) {

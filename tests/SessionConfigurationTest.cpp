@@ -4,6 +4,7 @@
 
 #include <DownloadEngine.h>
 #include <SessionConfiguration.h>
+#include <UplinkGuard.h>
 #include <WholeFile.h>
 
 #include <libtorrent/alert_types.hpp>
@@ -137,21 +138,46 @@ TEST_F(SessionConfiguration, RestoredLimitsStayWhileOurSettingsWin)
     EXPECT_EQ(settings.get_str(sp::listen_interfaces), "0.0.0.0:6881,[::]:6881");
 }
 
-TEST_F(SessionConfiguration, UnreadableStateFilesAreIgnoredSilently)
+// Uploads are paced while a limit holds; once none does, the session ticks
+// as it was configured to again, not at libtorrent's slower default.
+TEST_F(SessionConfiguration, PacingEndsWithTheSessionsOwnSettings)
+{
+    lt::session session(Restored("/nonexistent/download.ses_state"));
+    const sp configured = session.get_settings();
+    ScriptedHost host("/nonexistent");
+    UplinkGuard guard(host);
+    guard.StartRun(session);
+    guard.UserLimitSet(session, true);
+    EXPECT_LT(session.get_settings().get_int(sp::tick_interval), configured.get_int(sp::tick_interval));
+    guard.UserLimitSet(session, false);
+    const sp after = session.get_settings();
+    EXPECT_EQ(after.get_int(sp::tick_interval), configured.get_int(sp::tick_interval));
+    EXPECT_EQ(after.get_int(sp::send_buffer_watermark_factor), configured.get_int(sp::send_buffer_watermark_factor));
+}
+
+TEST_F(SessionConfiguration, UnreadableStateFilesAreIgnoredWithTheirReason)
 {
     TempDir dir;
-    const std::pair<const char*, std::string> cases[] = {
-        {"empty", ""},
-        {"list", "li1ei2ee"},
-        {"string", "5:hello"},
-        {"garbage", "\x01\x02not bencoding at all"},
-        {"truncated", "d8:settingsd10:user_agent"},
-        {"wrong-shape", "d8:settingsli1ee3:dhtl5:stateee"},
-        {"too-large", "d1:x" + std::to_string(kLoadFileLimit) + ":" + std::string(kLoadFileLimit, 'x') + "e"},
+    // libtorrent's reader passes over the parts of a dictionary it does not
+    // understand: that one is no error.
+    const struct {
+        const char* name;
+        std::string content;
+        bool reported;
+    } cases[] = {
+        {"empty", "", true},
+        {"list", "li1ei2ee", true},
+        {"string", "5:hello", true},
+        {"garbage", "\x01\x02not bencoding at all", true},
+        {"truncated", "d8:settingsd10:user_agent", true},
+        {"wrong-shape", "d8:settingsli1ee3:dhtl5:stateee", false},
+        {"too-large", "d1:x" + std::to_string(kLoadFileLimit) + ":" + std::string(kLoadFileLimit, 'x') + "e", true},
     };
-    for (const auto& [name, content] : cases) {
+    for (const auto& [name, content, reported] : cases) {
         WriteFile(dir / name, content);
-        const lt::session_params params = Restored(dir / name);
+        std::error_code readError;
+        const lt::session_params params = MakeSessionParams(dir / name, readError);
+        EXPECT_EQ(static_cast<bool>(readError), reported) << name << ": " << readError.message();
         EXPECT_EQ(params.settings.get_str(sp::user_agent), kUserAgent) << name;
         EXPECT_EQ(params.settings.get_int(sp::connections_limit), sp().get_int(sp::connections_limit)) << name;
     }
