@@ -61,6 +61,23 @@ int TcpUploadRate(const lt::torrent_handle& handle)
 
 } // namespace
 
+int NextUplinkHold(std::int64_t above, std::int64_t samples, int tcpRate, int limit)
+{
+    // Without TCP uploads there is nothing to hold, and pacing would only
+    // slow the uTP peers, which give way by themselves.
+    if (tcpRate == 0)
+        return 0;
+    const bool queueing = samples >= kFewestSamples && above > kQueueing * static_cast<double>(samples);
+    const bool shortQueue = samples < kFewestSamples || above < kShortQueue * static_cast<double>(samples);
+    if (queueing) {
+        const int running = limit == 0 ? tcpRate : std::min(tcpRate, limit);
+        return std::max(kLeast, static_cast<int>(kHoldBelow * running));
+    }
+    if (limit != 0 && shortQueue)
+        return tcpRate * kUnused < limit ? 0 : static_cast<int>(limit * kEase);
+    return limit;
+}
+
 void UplinkGuard::StartRun(lt::session& session)
 {
     m_nextStats = Clock::now() + kStatsInterval;
@@ -116,15 +133,9 @@ void UplinkGuard::OnStats(lt::session& session, const lt::torrent_handle& handle
     if (first)
         return;
 
-    const int rate = TcpUploadRate(handle);
-    const bool queueing = samples >= kFewestSamples && newAbove > kQueueing * static_cast<double>(samples);
-    const bool shortQueue = samples < kFewestSamples || newAbove < kShortQueue * static_cast<double>(samples);
-    if (queueing) {
-        const int running = m_limit == 0 ? rate : std::min(rate, m_limit);
-        Hold(session, std::max(kLeast, static_cast<int>(kHoldBelow * running)));
-    } else if (m_limit != 0 && shortQueue) {
-        Hold(session, rate * kUnused < m_limit ? 0 : static_cast<int>(m_limit * kEase));
-    }
+    const int next = NextUplinkHold(newAbove, samples, TcpUploadRate(handle), m_limit);
+    if (next != m_limit)
+        Hold(session, next);
 }
 
 void UplinkGuard::Hold(lt::session& session, int limit)

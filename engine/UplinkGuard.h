@@ -20,7 +20,8 @@
 // above the target, uploads to TCP peers outside the local networks are held
 // to a little less than they run at; once the queue is short again the hold
 // is eased a little every second, and lifted once uploads no longer reach
-// it. Without uTP peers there are no samples, and nothing is held.
+// it. Without uTP peers there are no samples, and without uploads to TCP
+// peers nothing to hold: nothing is held, and nothing paced.
 //
 // While any upload limit holds (the user's, or the guard's own), uploads are
 // paced: libtorrent hands out the limit's quota every 25 ms instead of every
@@ -28,6 +29,11 @@
 // of half. Otherwise a peer's buffer is sent once the quota for all of it has
 // come, at the line's rate, and such bursts fill the router's buffer about
 // once a second.
+// The hold on TCP peers' uploads after a second in which uTP took `samples`
+// delay samples, `above` of them above its target, while the TCP peers were
+// sent `tcpRate` bytes a second under the hold `limit`; 0 for none.
+int NextUplinkHold(std::int64_t above, std::int64_t samples, int tcpRate, int limit);
+
 class UplinkGuard {
 public:
     explicit UplinkGuard(EngineHost& host) : m_host(host) {}
