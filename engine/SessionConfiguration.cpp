@@ -132,10 +132,12 @@ lt::settings_pack SystemSettings()
     // does by default: uTP gives way to the household's other traffic on a
     // home line (UplinkGuard.h), and two players behind routers that map no
     // port meet over it through a peer both reach (BEP 55). uTP backs off
-    // once the line's queue holds 75 ms instead of libtorrent's 100: on a home
-    // router's deep buffer the house's ping then stays within 80 ms of its
-    // idle figure while the upload still fills the line.
-    pack.set_int(sp::utp_target_delay, 75); // milliseconds
+    // once the line's queue holds 40 ms instead of libtorrent's 100: on a home
+    // router's deep buffer the house's ping then stays closer to its idle
+    // figure while the upload still fills the line, and on a shallow one
+    // (50 ms) uTP keeps below what the router drops; above it uTP lived on
+    // losses, and a flash crowd of uTP peers used a fifth less of its uplinks.
+    pack.set_int(sp::utp_target_delay, 40); // milliseconds
     // A call over uTP that nothing answers fails at its first timeout, and
     // only then is the peer called over TCP: a peer that speaks only TCP but
     // has a UDP socket is reached after half a second instead of libtorrent's
