@@ -146,8 +146,9 @@ lt::settings_pack SystemSettings()
     // libtorrent's default for swarms of both throttles TCP peers, each way,
     // to their share of the peers: a copy that takes a TCP seeder and the
     // web seed beside a dozen uTP peers got a twelfth of its download from
-    // them, and a flash crowd on home lines took a fifth longer. The uplink's
-    // TCP peers are held by UplinkGuard instead, and only while the line queues.
+    // them, and a flash crowd on home lines took up to a quarter longer. The
+    // uplink's TCP peers are held by UplinkGuard instead, and only while the
+    // line queues.
     pack.set_int(sp::mixed_mode_algorithm, sp::prefer_tcp);
     return pack;
 }
