@@ -15,23 +15,26 @@ using SwarmContact = EngineRun;
 
 // The whole process stopped for 35 s mid-download, as a sleeping laptop is:
 // its first pass after that tells the engine log, it reconnects, and the
-// download completes with the right payload.
+// download completes with the right payload. The process stops itself as a
+// rest begins (where the loop spends its time), once the one who wakes it is
+// on its way: on a busy machine a stop sent from outside may land while the
+// pass is at work instead.
 TEST_F(SwarmContact, AfterASleepTheDownloadReconnectsAndCompletes)
 {
     LocalSwarm swarm({.seederUploadLimit = 1 << 20});
     ScriptedHost host(SavePath(), std::chrono::seconds(300));
-    std::unique_ptr<Process> sleeper;
+    std::unique_ptr<Process> waker;
     bool rightWhenComplete = false;
     host.onQuestion = [&](ScriptedHost&) { rightWhenComplete = swarm.PayloadMatches(File(swarm.Name())); };
-    host.onPump = [&](ScriptedHost& self) {
-        if (!sleeper && self.m_state == bt_running && self.LastProgress() >= 20) {
-            const std::string us = std::to_string(getpid());
-            sleeper = std::make_unique<Process>(
-                std::vector<std::string>{"/bin/sh", "-c", "kill -STOP " + us + "; sleep 35; kill -CONT " + us},
-                m_leecherDir / "sleeper.log");
-        }
-        QuitWhenSeeding(self);
+    host.onRest = [&](ScriptedHost& self) {
+        if (waker || self.m_state != bt_running || self.LastProgress() < 20)
+            return;
+        waker = std::make_unique<Process>(
+            std::vector<std::string>{"/bin/sh", "-c", "sleep 35; kill -CONT " + std::to_string(getpid())},
+            m_leecherDir / "waker.log");
+        raise(SIGSTOP);
     };
+    host.onPump = [&](ScriptedHost& self) { QuitWhenSeeding(self); };
     DownloadEngine(host, swarm.TorrentBytes()).RunDownload();
 
     ASSERT_FALSE(host.timedOut) << host.Transcript();

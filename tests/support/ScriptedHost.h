@@ -18,6 +18,8 @@ public:
     std::function<void(ScriptedHost&)> onPump;
     // Runs when the engine asks its question, i.e. calls the download complete.
     std::function<void(ScriptedHost&)> onQuestion;
+    // Runs as each rest of the engine's loop begins, on the engine's thread.
+    std::function<void(ScriptedHost&)> onRest;
     bool answerYes = false;
 
     std::vector<StatusReport> statuses;
@@ -36,6 +38,12 @@ public:
     void AppendLogA(std::string text) override;
     void AppendEngineLogA(std::string text) override;
     void PumpMessage() override;
+    void Rest(std::chrono::milliseconds interval) override
+    {
+        if (onRest)
+            onRest(*this);
+        EngineHost::Rest(interval);
+    }
     std::string SavePathText() override { return m_savePath; }
     void ShowSeedingControls() override { ++seedingControlsShown; }
     void ShowDownloadControls() override { ++downloadControlsShown; }
