@@ -2,7 +2,8 @@
 """Times a complete 1 GiB download by our program and by other BitTorrent
 programs on the same local swarm, and the machine's own limits beside them.
 
-    bench/compare-clients.py [--rounds N] [--idle-seconds S] [--disk-io CHOICE,...] [--ours-only]
+    bench/compare-clients.py [--rounds N] [--idle-seconds S] [--disk-io CHOICE,...]
+                             [--program NAME=PATH ...] [--ours-only]
 
 One run: builds our program with a 1 GiB torrent (8 MiB pieces) built in,
 starts a tracker and three seeders of different programs (aria2c, a tuned
@@ -14,7 +15,10 @@ and the ratio of its time to ours; then the SHA-1 and disk write rates, our
 CPU cost while seeding idle, and our restart cost with and without resume data.
 With --disk-io our program runs once per way of reaching the disk
 (PACKFETCH_DISK_IO), each as its own downloader in the rotation, each with its
-own restart cost; --ours-only leaves the other programs out.
+own restart cost; --program adds another build of our program (one built
+from an earlier commit with the same torrent, say) as a downloader of its own,
+so that before and after are measured in one run; --ours-only leaves the other
+programs out.
 The report is Markdown on standard output.
 """
 import argparse
@@ -231,13 +235,15 @@ class QBittorrent(Downloader):
 OTHERS = [Aria2, Transmission, QBittorrent]
 
 
-def our_variants(disk_io_choices):
-    """Our program as built by default, or once per disk access choice."""
-    if not disk_io_choices:
-        return [PackFetch]
-    return [type(f"PackFetch_{choice}", (PackFetch,),
-                 {"name": f"PackFetch ({choice})", "program": BENCH.variant_program(choice)})
-            for choice in disk_io_choices]
+def our_variants(disk_io_choices, other_builds):
+    """Our program as built by default, or once per disk access choice; then
+    each other build named on the command line."""
+    def variant(number, label, program):  # the class name names the downloader's work folder
+        return type(f"PackFetch_{number}", (PackFetch,), {"name": f"PackFetch ({label})", "program": program})
+    ours = [variant(number, choice, BENCH.variant_program(choice))
+            for number, choice in enumerate(disk_io_choices)] or [PackFetch]
+    return ours + [variant(len(ours) + number, label, Path(program).resolve())
+                   for number, (label, program) in enumerate(other_builds)]
 
 
 def download_once(kind, round_dir, expected_sha1):
@@ -301,11 +307,12 @@ def restart_cost(work, program):
     shutil.copy(program, work / "packfetch-restart")
     output = work / "restart.log"
 
-    def start():
+    def start(download_limit):
         out = open(output, "wb")
         started = time.monotonic()
         process = subprocess.Popen([str(work / "packfetch-restart"), "--headless", "--verbose", "--save-path",
-                                    str(folder)], stdout=out, stderr=subprocess.STDOUT)
+                                    str(folder), "--download-limit", str(download_limit)],
+                                   stdout=out, stderr=subprocess.STDOUT)
         return process, started, out
 
     def quit_program(process, out):
@@ -316,7 +323,8 @@ def restart_cost(work, program):
     def text():
         return output.read_text(errors="replace")
 
-    process, _, out = start()
+    # Limited to 50 MB/s, so that the quit lands halfway and not after the end.
+    process, _, out = start(50000)
     wait_until(lambda: any(int(p) >= 50 for p in re.findall(r"進度:(\d+)%", text())), "half the download", 300)
     quit_program(process, out)
 
@@ -325,7 +333,7 @@ def restart_cost(work, program):
         if kind == "full recheck":
             for resume in folder.glob("*.resume"):
                 resume.unlink()
-        process, started, out = start()
+        process, started, out = start(0)
         wait_until(lambda: "now state:downloading" in text(), "downloading again", 300)
         timings[kind] = time.monotonic() - started
         timings[kind + " peak"] = peak_rss_kib(process.pid)
@@ -440,13 +448,16 @@ def main():
     parser.add_argument("--idle-seconds", type=int, default=60)
     parser.add_argument("--disk-io", type=lambda text: text.split(","), default=[],
                         help="our program once per choice: pread, pwrite, posix, mmap")
+    parser.add_argument("--program", action="append", default=[], metavar="NAME=PATH",
+                        type=lambda text: tuple(text.split("=", 1)),
+                        help="another build of our program, with the same torrent built in")
     parser.add_argument("--ours-only", action="store_true")
     arguments = parser.parse_args()
     if not os.environ.get("PACKFETCH_ISOLATED"):
         BENCH.prepare()
         BENCH.build_variants(arguments.disk_io)
         reexec_isolated(__file__, sys.argv[1:])
-    downloaders = our_variants(arguments.disk_io) + ([] if arguments.ours_only else OTHERS)
+    downloaders = our_variants(arguments.disk_io, arguments.program) + ([] if arguments.ours_only else OTHERS)
     benchmark(arguments.rounds, arguments.idle_seconds, downloaders)
 
 
