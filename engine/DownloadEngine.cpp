@@ -217,8 +217,10 @@ void DownloadEngine::TendTorrent(lt::session& session, const lt::torrent_handle&
     if (m_host.m_state != bt_quit)
         m_contact.Keep(session, handle, m_host.m_state == bt_running);
     m_guard.Tick(session);
-    if (m_host.m_state == bt_running)
+    if (m_host.m_state == bt_running) {
+        m_pieceOrder.Tick(handle);
         m_resume.SaveWhenDue(handle);
+    }
 }
 
 void DownloadEngine::TakeFinishedSaves(const lt::torrent_handle& handle)

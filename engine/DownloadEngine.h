@@ -3,6 +3,7 @@
 #include "EngineHost.h"
 #include "PayloadChecks.h"
 #include "PhaseResult.h"
+#include "PieceOrder.h"
 #include "RateLimits.h"
 #include "ResumeSaver.h"
 #include "RunOutcome.h"
@@ -136,6 +137,7 @@ private:
     PayloadChecks m_checks;
     SwarmContact m_contact;
     UplinkGuard m_guard;
+    PieceOrder m_pieceOrder;
     const ActiveRun* m_run = nullptr; // while the torrent is in the session
 
     // What the status line shows.

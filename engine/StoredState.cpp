@@ -156,6 +156,9 @@ StoredResume DecodeResume(const std::vector<char>& buffer, const lt::torrent_inf
 std::vector<char> EncodeResume(const lt::add_torrent_params& params, const std::optional<PayloadStamp>& payload)
 {
     lt::entry resume = lt::write_resume_data(params);
+    // Each start picks the order of the pieces anew (PieceOrder): the file
+    // keeps none, as every earlier version wrote it, and reads as its own.
+    resume["sequential_download"] = 0;
     if (payload) {
         lt::entry::list_type& files = resume[kPayloadKey].list();
         for (const FileStamp& file : *payload)

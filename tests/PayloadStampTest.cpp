@@ -9,8 +9,10 @@
 #include <libtorrent/bdecode.hpp>
 #include <libtorrent/bencode.hpp>
 #include <libtorrent/entry.hpp>
+#include <libtorrent/torrent_flags.hpp>
 #include <libtorrent/torrent_info.hpp>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -89,6 +91,14 @@ TEST_F(StoredStamps, KeepEveryFieldOfEachFile)
     ASSERT_TRUE(stored.payload);
     EXPECT_EQ(*stored.payload, stamp);
     EXPECT_FALSE(Decoded(EncodeResume(m_params, std::nullopt)).payload) << "no stamp, no vouching";
+}
+
+// The download asks for pieces in order while only seeds are connected; a
+// resume file saved then reads as the program's own, with nothing to drop.
+TEST_F(StoredStamps, KeepNoOrderOfThePieces)
+{
+    m_params.flags |= lt::torrent_flags::sequential_download;
+    EXPECT_THAT(Decoded(EncodeResume(m_params, std::nullopt)).dropped, ::testing::IsEmpty());
 }
 
 // An earlier version stamped each file with its size and write time alone,
