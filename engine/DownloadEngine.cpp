@@ -187,10 +187,9 @@ void DownloadEngine::PollLoop(lt::session& session, const lt::torrent_handle& ha
 
 void DownloadEngine::RestUntilNextPass()
 {
-    const auto restBegan = std::chrono::steady_clock::now();
-    const auto wallBegan = std::chrono::system_clock::now();
+    const ClockReading began = ClockReading::Now();
     m_host.Rest(kPassInterval);
-    m_contact.RestEnded(restBegan, wallBegan, kPassInterval);
+    m_contact.RestEnded(began, kPassInterval);
 }
 
 bool DownloadEngine::TakeRequests(lt::session& session, const lt::torrent_handle& handle)

@@ -14,8 +14,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A rest that ended this much later than asked was no busy moment of the
-// machine: the computer slept or the process was stopped. Connections
+// A rest that ended this much later than asked, or a monotonic clock that
+// fell this far behind the wall clock, was no busy moment of the machine:
+// the computer slept or the process was stopped. Connections
 // survive shorter gaps (peers wait two minutes on a silent one).
 constexpr auto kWakeGap = std::chrono::seconds(30);
 // The listen sockets a start opens come in its first seconds.
@@ -55,21 +56,44 @@ bool Failing(const lt::announce_entry& tracker)
 
 void SwarmContact::StartRun()
 {
-    m_runStarted = Clock::now();
+    m_lastRestEnded = ClockReading::Now();
+    m_runStarted = m_lastRestEnded.monotonic;
     m_lastTrackerRetry = m_runStarted;
     m_reconnectReason.clear();
     m_quickReconnects = false;
 }
 
-void SwarmContact::RestEnded(Clock::time_point began, std::chrono::system_clock::time_point wallBegan,
-                             std::chrono::milliseconds interval)
+ClockReading ClockReading::Now()
 {
-    const auto away = std::max<std::chrono::system_clock::duration>(Clock::now() - began,
-                                                                    std::chrono::system_clock::now() - wallBegan);
-    if (away - interval < kWakeGap)
-        return;
-    m_reconnectReason = "the computer was away for "
-        + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(away).count()) + " s";
+    return {Clock::now(), std::chrono::system_clock::now()};
+}
+
+std::chrono::seconds TimeAway(const ClockReading& lastEnded, const ClockReading& began, const ClockReading& ended,
+                              std::chrono::milliseconds interval)
+{
+    using std::chrono::duration_cast;
+    using std::chrono::seconds;
+    const auto rest = std::max(duration_cast<seconds>(ended.monotonic - began.monotonic),
+                               duration_cast<seconds>(ended.wall - began.wall));
+    // A pass may rightly take long (a question open for a minute), but both
+    // clocks run through it; the monotonic clock stands still only while the
+    // machine sleeps. A wall clock set back makes this negative.
+    const auto standingStill = duration_cast<seconds>((ended.wall - lastEnded.wall)
+                                                      - (ended.monotonic - lastEnded.monotonic));
+    if (rest - interval >= kWakeGap)
+        return std::max(rest, standingStill);
+    if (standingStill >= kWakeGap)
+        return standingStill;
+    return seconds(0);
+}
+
+void SwarmContact::RestEnded(const ClockReading& began, std::chrono::milliseconds interval)
+{
+    const ClockReading ended = ClockReading::Now();
+    const std::chrono::seconds away = TimeAway(m_lastRestEnded, began, ended, interval);
+    m_lastRestEnded = ended;
+    if (away.count() > 0)
+        m_reconnectReason = "the computer was away for " + std::to_string(away.count()) + " s";
 }
 
 void SwarmContact::ListenSocketOpened(const std::string& where)

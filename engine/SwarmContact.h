@@ -19,20 +19,33 @@
 //
 // A wake is a rest of the poll loop that ended much later than asked, on the
 // monotonic clock (the process was stopped) or the wall clock (the machine
-// slept, when the monotonic clock stands still); a network change is a listen
+// slept, when the monotonic clock stands still), or a wall clock that ran
+// ahead of the monotonic one since the last rest (the machine slept while a
+// pass was at work); a network change is a listen
 // socket libtorrent opens anew once the run has settled (an address came, the
 // link came back). Either makes the torrent reconnect at once: its
 // connections are dropped, the peers it knows may be called again at once,
 // and the trackers and the DHT are asked anew.
+// The two clocks read at one moment.
+struct ClockReading {
+    std::chrono::steady_clock::time_point monotonic;
+    std::chrono::system_clock::time_point wall;
+    static ClockReading Now();
+};
+
+// How long the computer was away, as the poll loop's rest from `began` to
+// `ended` (asked to last `interval`) and the pass since the last rest ended
+// at `lastEnded` tell it; zero when that was no more than a busy moment.
+std::chrono::seconds TimeAway(const ClockReading& lastEnded, const ClockReading& began, const ClockReading& ended,
+                              std::chrono::milliseconds interval);
+
 class SwarmContact {
 public:
     explicit SwarmContact(EngineHost& host) : m_host(host) {}
 
     void StartRun();
-    // The poll loop's rest of `interval` has ended; it began at `began` and
-    // `wallBegan` on the monotonic and the wall clock.
-    void RestEnded(std::chrono::steady_clock::time_point began, std::chrono::system_clock::time_point wallBegan,
-                   std::chrono::milliseconds interval);
+    // The poll loop's rest of `interval`, begun at `began`, has ended.
+    void RestEnded(const ClockReading& began, std::chrono::milliseconds interval);
     // libtorrent opened a listen socket on `where`.
     void ListenSocketOpened(const std::string& where);
 
@@ -47,6 +60,7 @@ private:
 
     EngineHost& m_host;
     std::chrono::steady_clock::time_point m_runStarted;
+    ClockReading m_lastRestEnded = ClockReading::Now(); // when the last rest ended, or the run started
     std::string m_reconnectReason; // empty when none is due
     std::chrono::steady_clock::time_point m_quickReconnectsEnd; // min_reconnect_time is short until then
     bool m_quickReconnects = false;
