@@ -6,7 +6,9 @@
 
 bool WantsPiecesInOrder(int connectedPeers, int connectedSeeds, bool finished)
 {
-    return !finished && connectedPeers > 0 && connectedSeeds == connectedPeers;
+    // No peer yet counts as seeds alone: the first pieces are asked for as
+    // soon as the first peer connects, before the next look.
+    return !finished && connectedSeeds == connectedPeers;
 }
 
 void PieceOrder::Tick(const lt::torrent_handle& handle)

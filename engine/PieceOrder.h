@@ -6,15 +6,16 @@
 #include <optional>
 
 // Asks for the pieces in the installer's order while every connected peer is
-// a seed, and rarest first as soon as a peer that is itself downloading
-// connects.
+// a seed (or none is connected yet), and rarest first as soon as a peer that
+// is itself downloading connects.
 //
 // From seeds alone every piece is as easy to get as any other, and rarest
-// first then means at random: the pieces land all over the files, and a hard
-// disk writes them back in short runs (650 KiB a write against 830 in order,
-// 10 % longer to download a large installer through its 200 operations a
-// second). Once another downloader is connected, the pieces that few peers
-// have are what lets the swarm trade, and rarest first comes back.
+// first then picks some at random all over the files, which the system
+// writes back beside the ones in order: on a hard disk (BENCHMARKS.md, "A
+// player's hard disk") a 10 GiB installer took 85.7 s to download until on
+// disk, and 82.1 s in order. Once another downloader is connected, the pieces
+// that few peers have are what lets the swarm trade, and rarest first comes
+// back.
 bool WantsPiecesInOrder(int connectedPeers, int connectedSeeds, bool finished);
 
 class PieceOrder {
