@@ -19,6 +19,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -167,6 +170,41 @@ TEST_F(EngineRun, ProgressMovesWithinPieces)
             seen.insert(static_cast<int>(status.progress));
     EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [&](int percent) { return !wholePieces.contains(percent); }))
         << seen.size() << " percentages seen, every one a whole number of pieces";
+}
+
+// The stretches of `path` that hold data, as the file system keeps them
+// (written, or in the page cache waiting to be).
+int DataStretches(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    int stretches = 0;
+    for (off_t at = 0;; ++stretches) {
+        const off_t data = ::lseek(fd, at, SEEK_DATA);
+        if (data < 0)
+            break;
+        at = ::lseek(fd, data, SEEK_HOLE);
+    }
+    ::close(fd);
+    return stretches;
+}
+
+// From a seeder alone the pieces come in the files' order: stopped at 40 %,
+// the download has filled the files from their start, where rarest first
+// would have written a piece here and there through all of them.
+TEST_F(EngineRun, FromSeedsAloneThePiecesComeInTheFilesOrder)
+{
+    LocalSwarm swarm({.pieceSize = 256 << 10, .seederUploadLimit = 3 << 20, .fileSizes = {8 << 20, 8 << 20, 8 << 20}});
+    ScriptedHost host(SavePath());
+    ASSERT_GE(DownloadUntilThenClose(host, swarm, 40), 40) << host.Transcript();
+
+    int stretches = 0;
+    for (const auto& file : fs::directory_iterator(File(swarm.Name())))
+        stretches += DataStretches(file.path());
+    // The first file whole, the second begun, and the few pieces a seeder
+    // offers a newcomer before it unchokes it.
+    EXPECT_LE(stretches, 8);
 }
 
 TEST_F(EngineRun, PauseStopsAlertsAndStatusUntilContinued)
