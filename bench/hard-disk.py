@@ -296,6 +296,10 @@ def main():
             run(str(REPO / "scripts/swarm.sh"), "start", str(swarm), str(torrent), str(seed_root), "libtorrent")
             try:
                 for name in args.clients.split(","):
+                    if name == "aria2c" and kind != "v1":
+                        # aria2c 1.36 hashes a hybrid torrent's info wrongly: no tracker or peer knows it.
+                        print(f"aria2c {kind}: left out, it cannot take a hybrid torrent", flush=True)
+                        continue
                     client = CLIENTS[name](torrent, program)
                     folder = disk.mount / name
                     folder.mkdir()
