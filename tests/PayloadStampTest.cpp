@@ -12,12 +12,13 @@
 #include <libtorrent/torrent_flags.hpp>
 #include <libtorrent/torrent_info.hpp>
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <iterator>
+#include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -98,7 +99,7 @@ TEST_F(StoredStamps, KeepEveryFieldOfEachFile)
 TEST_F(StoredStamps, KeepNoOrderOfThePieces)
 {
     m_params.flags |= lt::torrent_flags::sequential_download;
-    EXPECT_THAT(Decoded(EncodeResume(m_params, std::nullopt)).dropped, ::testing::IsEmpty());
+    EXPECT_EQ(Decoded(EncodeResume(m_params, std::nullopt)).dropped, std::vector<std::string>{});
 }
 
 // An earlier version stamped each file with its size and write time alone,
