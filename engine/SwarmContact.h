@@ -7,6 +7,19 @@
 #include <chrono>
 #include <string>
 
+// The two clocks read at one moment.
+struct ClockReading {
+    std::chrono::steady_clock::time_point monotonic;
+    std::chrono::system_clock::time_point wall;
+    static ClockReading Now();
+};
+
+// How long the computer was away, as the poll loop's rest from `began` to
+// `ended` (asked to last `interval`) and the pass since the last rest ended
+// at `lastEnded` tell it; zero when that was no more than a busy moment.
+std::chrono::seconds TimeAway(const ClockReading& lastEnded, const ClockReading& began, const ClockReading& ended,
+                              std::chrono::milliseconds interval);
+
 // Keeps the torrent in touch with its swarm when the computer or its network
 // goes away and comes back, which a player's does all the time (the lid
 // closed, Wi-Fi gone and back with another address, the router restarted, the
@@ -26,19 +39,6 @@
 // link came back). Either makes the torrent reconnect at once: its
 // connections are dropped, the peers it knows may be called again at once,
 // and the trackers and the DHT are asked anew.
-// The two clocks read at one moment.
-struct ClockReading {
-    std::chrono::steady_clock::time_point monotonic;
-    std::chrono::system_clock::time_point wall;
-    static ClockReading Now();
-};
-
-// How long the computer was away, as the poll loop's rest from `began` to
-// `ended` (asked to last `interval`) and the pass since the last rest ended
-// at `lastEnded` tell it; zero when that was no more than a busy moment.
-std::chrono::seconds TimeAway(const ClockReading& lastEnded, const ClockReading& began, const ClockReading& ended,
-                              std::chrono::milliseconds interval);
-
 class SwarmContact {
 public:
     explicit SwarmContact(EngineHost& host) : m_host(host) {}
