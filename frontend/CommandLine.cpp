@@ -3,8 +3,8 @@
 #include "AppTexts.h"
 
 #include <ProgramIdentity.h>
-#include <RateLimits.h>
 #include <Utf8Path.h>
+#include <swarm/RateLimits.h>
 
 #include <algorithm>
 #include <cstdio>

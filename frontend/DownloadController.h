@@ -5,8 +5,8 @@
 #include "SystemAwake.h"
 #include "WindowMenu.h"
 
-#include <DownloadEngine.h>
-#include <EngineHost.h>
+#include <driver/DownloadEngine.h>
+#include <host/EngineHost.h>
 
 #include <optional>
 #include <span>

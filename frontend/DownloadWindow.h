@@ -2,7 +2,7 @@
 
 #include "ProgressKind.h"
 
-#include <StatusReport.h>
+#include <status/StatusReport.h>
 
 #include <chrono>
 #include <optional>

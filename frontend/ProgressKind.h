@@ -1,7 +1,7 @@
 #pragma once
 
-#include <BtState.h>
-#include <StatusReport.h>
+#include <host/BtState.h>
+#include <status/StatusReport.h>
 
 // How the download stands, for the progress the desktop shows beside the
 // window (the taskbar button, the dock) and for keeping the computer awake:

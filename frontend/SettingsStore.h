@@ -1,6 +1,6 @@
 #pragma once
 
-#include <RateLimits.h>
+#include <swarm/RateLimits.h>
 
 #include <optional>
 #include <string>

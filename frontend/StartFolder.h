@@ -2,7 +2,7 @@
 
 #include "SettingsStore.h"
 
-#include <EngineHost.h>
+#include <host/EngineHost.h>
 
 #include <optional>
 #include <string>

@@ -4,9 +4,9 @@
 #include "StartFolder.h"
 
 #include <ChineseLocale.h>
-#include <DownloadEngine.h>
 #include <QuitSignals.h>
 #include <Terminal.h>
+#include <driver/DownloadEngine.h>
 
 #include <cstdio>
 

@@ -5,7 +5,7 @@
 #include "SettingsStore.h"
 #include "SystemAwake.h"
 
-#include <EngineHost.h>
+#include <host/EngineHost.h>
 
 #include <chrono>
 #include <optional>

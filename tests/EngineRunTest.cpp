@@ -2,17 +2,17 @@
 #include "support/SmallDisk.h"
 #include "support/StorageErrorUser.h"
 
-#include <DownloadEngine.h>
-#include <TorrentSource.h>
 #include <WholeFile.h>
+#include <driver/DownloadEngine.h>
+#include <driver/TorrentSource.h>
 
 #include <libtorrent/add_torrent_params.hpp>
 #include <libtorrent/read_resume_data.hpp>
 
+#include <libtorrent/write_resume_data.hpp>
 #include <set>
 #include <stdexcept>
 #include <utility>
-#include <libtorrent/write_resume_data.hpp>
 
 #include <gtest/gtest.h>
 

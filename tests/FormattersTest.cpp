@@ -1,4 +1,4 @@
-#include <Formatters.h>
+#include <status/Formatters.h>
 
 #include <gtest/gtest.h>
 

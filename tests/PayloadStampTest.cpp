@@ -3,8 +3,8 @@
 #include "support/TempDir.h"
 
 #include <FileState.h>
-#include <PayloadStamp.h>
-#include <StoredState.h>
+#include <persistence/StoredState.h>
+#include <trust/PayloadStamp.h>
 
 #include <libtorrent/bdecode.hpp>
 #include <libtorrent/bencode.hpp>

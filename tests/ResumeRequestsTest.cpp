@@ -1,7 +1,7 @@
 // Which resume data is written when requests and their answers overlap: the
 // close's own request is answered after those still queued, and its newer
 // answer must win.
-#include <ResumeRequests.h>
+#include <persistence/ResumeRequests.h>
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include "support/SlowDisk.h"
 #include "support/StorageErrorUser.h"
 
-#include <StoredState.h>
-#include <TorrentSource.h>
+#include <driver/TorrentSource.h>
+#include <persistence/StoredState.h>
 
 #include <libtorrent/alert_types.hpp>
 #include <libtorrent/read_resume_data.hpp>

@@ -2,10 +2,10 @@
 #include "support/ScriptedHost.h"
 #include "support/TempDir.h"
 
-#include <DownloadEngine.h>
-#include <SessionConfiguration.h>
-#include <UplinkGuard.h>
 #include <WholeFile.h>
+#include <driver/DownloadEngine.h>
+#include <swarm/SessionConfiguration.h>
+#include <swarm/UplinkGuard.h>
 
 #include <libtorrent/alert_types.hpp>
 #include <libtorrent/session.hpp>

@@ -1,5 +1,5 @@
-#include <StatusLine.h>
-#include <TorrentSource.h>
+#include <status/StatusLine.h>
+#include <status/TorrentName.h>
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include <SwarmContact.h>
+#include <swarm/SwarmContact.h>
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,8 @@
 #include "support/TempDir.h"
 
-#include <AlertLog.h>
-#include <TorrentSource.h>
+#include <driver/TorrentSource.h>
+#include <persistence/ResumeFiles.h>
+#include <status/AlertLog.h>
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include <UplinkGuard.h>
+#include <swarm/UplinkGuard.h>
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // and a check of the installer that fetches what another program spoilt.
 #include "support/EngineRun.h"
 
-#include <DownloadEngine.h>
+#include <driver/DownloadEngine.h>
 
 #include <gtest/gtest.h>
 

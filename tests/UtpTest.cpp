@@ -3,7 +3,7 @@
 #include "support/EngineRun.h"
 #include "support/PeerHost.h"
 
-#include <TorrentSource.h>
+#include <driver/TorrentSource.h>
 
 #include <gtest/gtest.h>
 

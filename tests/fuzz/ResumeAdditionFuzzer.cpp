@@ -4,8 +4,8 @@
 // namespace all the same, like every session.
 #include "SmallTorrent.h"
 
-#include <StoredState.h>
-#include <TorrentSource.h>
+#include <driver/TorrentSource.h>
+#include <persistence/StoredState.h>
 
 #include <libtorrent/session.hpp>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <TorrentSource.h>
+#include <driver/TorrentSource.h>
 
 #include <libtorrent/torrent_info.hpp>
 

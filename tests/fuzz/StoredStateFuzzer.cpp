@@ -3,8 +3,8 @@
 // resume file, and the torrent carried in the executable.
 #include "SmallTorrent.h"
 
-#include <StoredState.h>
-#include <TorrentSource.h>
+#include <driver/TorrentSource.h>
+#include <persistence/StoredState.h>
 
 #include <cstddef>
 #include <cstdint>

@@ -6,7 +6,7 @@
 #include "ScriptedHost.h"
 #include "TempDir.h"
 
-#include <DownloadEngine.h>
+#include <driver/DownloadEngine.h>
 
 #include <libtorrent/add_torrent_params.hpp>
 #include <libtorrent/read_resume_data.hpp>

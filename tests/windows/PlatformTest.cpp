@@ -8,11 +8,11 @@
 #include <FolderLock.h>
 #include <FolderMutexName.h>
 #include <ShellFolder.h>
-#include <TorrentSource.h>
 #include <WholeFile.h>
+#include <persistence/ResumeFiles.h>
 
-#include <windows.h>
 #include <shlobj.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <cstdlib>

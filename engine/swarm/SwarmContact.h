@@ -1,11 +1,13 @@
 #pragma once
 
-#include "EngineHost.h"
+#include "host/EngineHost.h"
 
 #include <libtorrent/fwd.hpp>
 
 #include <chrono>
 #include <string>
+
+// Keeping the torrent in touch with its swarm after a wake or a network change.
 
 // The two clocks read at one moment.
 struct ClockReading {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "EngineTexts.h"
 #include "RunState.h"
-#include "StatusReport.h"
+#include "status/EngineTexts.h"
+#include "status/StatusReport.h"
 
 #include <chrono>
 #include <condition_variable>

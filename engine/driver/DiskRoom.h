@@ -1,7 +1,7 @@
 #pragma once
 
-#include "EngineHost.h"
 #include "PhaseResult.h"
+#include "host/EngineHost.h"
 
 #include <libtorrent/file_storage.hpp>
 

@@ -1,11 +1,24 @@
 #pragma once
 
 #include "PayloadStamp.h"
-#include "ResumeWriter.h"
 
 #include <libtorrent/add_torrent_params.hpp>
 
 #include <map>
+
+// What the run's resume files vouch for, and how each one does.
+
+// How a resume file vouches for the payload it counts.
+enum class Vouching {
+    // libtorrent wrote to the payload since the last stamp: a new one, taken
+    // once the payload has reached the disk.
+    FreshStamp,
+    // Nothing was written since the stamp the job carries: a change the stamp
+    // does not match was made by another program, and the next start checks.
+    KeptStamp,
+    // The run lost a flush of the payload: no stamp, so the next start checks.
+    NoStamp,
+};
 
 // What the run's resume files vouch for. The stamp a resume file carries moves
 // only with libtorrent's own writes: while the torrent writes nothing

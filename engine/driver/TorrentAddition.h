@@ -1,10 +1,10 @@
 #pragma once
 
-#include "EngineHost.h"
 #include "PhaseResult.h"
-#include "PieceVerifier.h"
-#include "ResumeSaver.h"
-#include "UncheckedClaims.h"
+#include "host/EngineHost.h"
+#include "persistence/ResumeSaver.h"
+#include "trust/PieceVerifier.h"
+#include "trust/UncheckedClaims.h"
 
 #include <libtorrent/fwd.hpp>
 #include <libtorrent/torrent_handle.hpp>
@@ -13,6 +13,8 @@
 #include <memory>
 #include <span>
 #include <string>
+
+// The start-up phase that adds the embedded torrent to the session.
 
 // The torrent as the start-up added it.
 struct AddedTorrent {

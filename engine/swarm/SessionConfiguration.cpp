@@ -1,8 +1,8 @@
 #include "SessionConfiguration.h"
 
-#include "CheckingDiskIO.h"
 #include "DiskAccess.h"
-#include "StoredState.h"
+#include "persistence/StoredState.h"
+#include "trust/CheckingDiskIO.h"
 
 #include <WholeFile.h>
 

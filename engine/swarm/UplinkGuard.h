@@ -1,6 +1,6 @@
 #pragma once
 
-#include "EngineHost.h"
+#include "host/EngineHost.h"
 
 #include <libtorrent/fwd.hpp>
 #include <libtorrent/peer_class.hpp>
@@ -12,9 +12,10 @@
 // router queues what the computer sends beyond its uplink in a buffer that can
 // hold half a second: an upload that fills it makes every other connection of
 // the house wait that long (a game, a call, a web page). uTP's congestion
-// control (LEDBAT) gives way once the queue grows past its target of 100 ms,
-// but TCP peers fill the buffer whatever it holds, and uTP sockets that began
-// while the queue was long take part of it for their base delay and push on.
+// control (LEDBAT) gives way once the queue grows past its target (40 ms,
+// SessionConfiguration.cpp), but TCP peers fill the buffer whatever it holds,
+// and uTP sockets that began while the queue was long take part of it for
+// their base delay and push on.
 //
 // uTP's own delay samples are the sensor: while most of them say the queue is
 // above the target, uploads to TCP peers outside the local networks are held

@@ -1,4 +1,4 @@
-#include "TorrentSource.h"
+#include "ResumeFiles.h"
 
 #include <Utf8Path.h>
 #include <WholeFile.h>
@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <utility>
-
-std::string download_filename;
 
 namespace {
 
@@ -17,23 +15,6 @@ std::string ResumePath(const std::string& savePath, const std::string& name, con
 }
 
 } // namespace
-
-std::shared_ptr<lt::torrent_info> LoadTorrentResource(std::span<const char> bytes)
-{
-    return std::make_shared<lt::torrent_info>(lt::span<const char>(bytes.data(), static_cast<std::ptrdiff_t>(bytes.size())),
-                                              lt::from_span);
-}
-
-lt::add_torrent_params AdditionParams(lt::add_torrent_params resumed, std::shared_ptr<lt::torrent_info> torrent,
-                                      const std::string& savePath)
-{
-    resumed.ti = std::move(torrent);
-    resumed.save_path = savePath;
-    resumed.storage_mode = lt::storage_mode_sparse;
-    resumed.flags = (lt::torrent_flags::default_flags | lt::torrent_flags::paused | lt::torrent_flags::auto_managed)
-        & ~lt::torrent_flags::duplicate_is_error;
-    return resumed;
-}
 
 long long ResumeFileLimit(const lt::torrent_info& torrent)
 {

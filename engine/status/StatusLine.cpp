@@ -3,7 +3,7 @@
 #include "EngineTexts.h"
 #include "Formatters.h"
 #include "LibtorrentErrorText.h"
-#include "TorrentSource.h"
+#include "TorrentName.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,12 +1,14 @@
 #include "TorrentAddition.h"
 
 #include "DiskRoom.h"
-#include "EngineTexts.h"
-#include "Formatters.h"
-#include "LibtorrentErrorText.h"
-#include "ResumeChoice.h"
-#include "StoredState.h"
 #include "TorrentSource.h"
+#include "persistence/ResumeChoice.h"
+#include "persistence/ResumeFiles.h"
+#include "persistence/StoredState.h"
+#include "status/EngineTexts.h"
+#include "status/Formatters.h"
+#include "status/LibtorrentErrorText.h"
+#include "status/TorrentName.h"
 
 #include <WholeFile.h>
 

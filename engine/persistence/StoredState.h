@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PayloadStamp.h"
+#include "trust/PayloadStamp.h"
 
 #include <libtorrent/add_torrent_params.hpp>
 #include <libtorrent/error_code.hpp>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "EngineHost.h"
 #include "PieceVerifier.h"
+#include "host/EngineHost.h"
 
 #include <libtorrent/torrent_handle.hpp>
 

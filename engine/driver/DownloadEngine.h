@@ -1,14 +1,14 @@
 #pragma once
 
-#include "EngineHost.h"
-#include "PayloadChecks.h"
 #include "PhaseResult.h"
-#include "PieceOrder.h"
-#include "RateLimits.h"
-#include "ResumeSaver.h"
 #include "RunOutcome.h"
-#include "SwarmContact.h"
-#include "UplinkGuard.h"
+#include "host/EngineHost.h"
+#include "persistence/ResumeSaver.h"
+#include "swarm/PieceOrder.h"
+#include "swarm/RateLimits.h"
+#include "swarm/SwarmContact.h"
+#include "swarm/UplinkGuard.h"
+#include "trust/PayloadChecks.h"
 
 #include <libtorrent/fwd.hpp>
 #include <libtorrent/torrent_handle.hpp>

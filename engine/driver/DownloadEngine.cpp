@@ -1,18 +1,19 @@
 #include "DownloadEngine.h"
 
-#include "AlertLog.h"
-#include "AlertQueue.h"
 #include "DiskRoom.h"
-#include "EngineTexts.h"
-#include "Formatters.h"
-#include "SessionConfiguration.h"
-#include "StatusLine.h"
-#include "TorrentAddition.h"
-#include "TorrentSource.h"
 #include <ErrorText.h>
 #include <FolderLock.h>
 #include <QuitSignals.h>
+#include "TorrentAddition.h"
+#include "TorrentSource.h"
 #include <WholeFile.h>
+#include "status/AlertLog.h"
+#include "status/AlertQueue.h"
+#include "status/EngineTexts.h"
+#include "status/Formatters.h"
+#include "status/StatusLine.h"
+#include "status/TorrentName.h"
+#include "swarm/SessionConfiguration.h"
 
 #include <libtorrent/alert_types.hpp>
 #include <libtorrent/session.hpp>

@@ -1,6 +1,6 @@
 #include "DiskRoom.h"
 
-#include "Formatters.h"
+#include "status/Formatters.h"
 
 #include <DiskSpace.h>
 

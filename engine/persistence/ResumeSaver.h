@@ -1,9 +1,9 @@
 #pragma once
 
-#include "EngineHost.h"
-#include "PayloadVouching.h"
 #include "ResumeRequests.h"
 #include "ResumeWriter.h"
+#include "host/EngineHost.h"
+#include "trust/PayloadVouching.h"
 
 #include <libtorrent/alert_types.hpp>
 #include <libtorrent/torrent_handle.hpp>

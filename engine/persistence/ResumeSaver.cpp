@@ -1,8 +1,8 @@
 #include "ResumeSaver.h"
 
-#include "AlertQueue.h"
+#include "ResumeFiles.h"
 #include "StoredState.h"
-#include "TorrentSource.h"
+#include "status/AlertQueue.h"
 
 #include <ErrorText.h>
 #include <WholeFile.h>

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+// Hashing the payload's pieces in the order a disk reads best.
+
 // The payload's files as a check reads them: the torrent's layout, and the
 // folder they are saved in.
 struct PayloadLayout {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "EngineHost.h"
 #include "StoredState.h"
+#include "host/EngineHost.h"
 
 #include <libtorrent/torrent_info.hpp>
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "PayloadStamp.h"
+#include "trust/PayloadStamp.h"
+#include "trust/PayloadVouching.h"
 
 #include <libtorrent/add_torrent_params.hpp>
 #include <libtorrent/torrent_info.hpp>
@@ -10,17 +11,7 @@
 #include <optional>
 #include <string>
 
-// How a resume file vouches for the payload it counts.
-enum class Vouching {
-    // libtorrent wrote to the payload since the last stamp: a new one, taken
-    // once the payload has reached the disk.
-    FreshStamp,
-    // Nothing was written since the stamp the job carries: a change the stamp
-    // does not match was made by another program, and the next start checks.
-    KeptStamp,
-    // The run lost a flush of the payload: no stamp, so the next start checks.
-    NoStamp,
-};
+// Writing one resume file, off the window's thread.
 
 // One resume file to write: the resume data, and the payload it counts.
 struct ResumeFileJob {

@@ -9,6 +9,9 @@
 #include <string>
 #include <system_error>
 
+// The session's settings: the program's identity, services, ports and
+// limits, and the session state a start restores.
+
 inline constexpr const char* kUserAgent = "Vellmark Downloader v1.0 (0.15.8.0)";
 
 // How soon a peer that dropped the connection (or was dropped) may be called

@@ -1,7 +1,8 @@
 #include "ResumeChoice.h"
 
-#include "LibtorrentErrorText.h"
-#include "TorrentSource.h"
+#include "ResumeFiles.h"
+#include "status/LibtorrentErrorText.h"
+#include "status/TorrentName.h"
 
 #include <ErrorText.h>
 #include <WholeFile.h>

@@ -1,0 +1,3 @@
+#include "TorrentName.h"
+
+std::string download_filename;
