@@ -27,3 +27,22 @@ struct FileState {
 
 // The state of the file at `path` (UTF-8), following links.
 FileState ReadFileState(const std::string& path, std::error_code& ec);
+
+// What sits at a path, the path's last name not followed when it is a link.
+enum class PathKind {
+    Missing,
+    RegularFile,
+    Folder,
+    Link,  // a symbolic link; on Windows any reparse point (a junction too)
+    Other, // a FIFO, a socket, a device
+};
+struct PathEntry {
+    PathKind kind = PathKind::Missing;
+    // The names the file has on its volume; more than one when another name
+    // elsewhere (a hard link) shares its content. Regular files only.
+    std::uint64_t names = 0;
+};
+
+// What is at `path` (UTF-8); Missing when neither it nor a folder on its way
+// exists. `ec` holds the system's reason when it cannot be told.
+PathEntry ReadPathEntry(const std::string& path, std::error_code& ec);

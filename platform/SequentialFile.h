@@ -11,7 +11,9 @@
 // a hard disk, a few long reads in order are what it does best).
 class SequentialFile {
 public:
-    // Opens `path` (UTF-8) for reading; see Opened.
+    // Opens the regular file at `path` (UTF-8) for reading, not following a
+    // link there; anything else (a FIFO, a device, a link) gives "not a regular
+    // file" in `ec`. See Opened.
     SequentialFile(const std::string& path, std::error_code& ec);
     ~SequentialFile();
     SequentialFile(const SequentialFile&) = delete;

@@ -23,3 +23,22 @@ FileState ReadFileState(const std::string& path, std::error_code& ec)
     return {static_cast<std::int64_t>(status.st_size), Nanoseconds(status.st_mtim), Nanoseconds(status.st_ctim),
             static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
 }
+
+PathEntry ReadPathEntry(const std::string& path, std::error_code& ec)
+{
+    ec.clear();
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return {};
+        ec = {errno, std::system_category()};
+        return {};
+    }
+    if (S_ISLNK(status.st_mode))
+        return {PathKind::Link};
+    if (S_ISDIR(status.st_mode))
+        return {PathKind::Folder};
+    if (!S_ISREG(status.st_mode))
+        return {PathKind::Other};
+    return {PathKind::RegularFile, static_cast<std::uint64_t>(status.st_nlink)};
+}

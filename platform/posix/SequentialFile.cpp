@@ -1,15 +1,32 @@
 #include "SequentialFile.h"
 
+#include "WholeFileParts.h"
+
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+// A FIFO or a device where an installer file belongs would hold a check (and
+// the close that waits for it) for as long as nothing writes to it: O_NONBLOCK
+// keeps the open from waiting, and only a regular file is read. A link is not
+// followed (ELOOP): what a check reads is the file in the folder.
 SequentialFile::SequentialFile(const std::string& path, std::error_code& ec)
-    : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
+    : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK))
 {
     ec.clear();
     if (m_fd < 0) {
+        ec = errno == ELOOP ? NotARegularFile() : std::error_code(errno, std::system_category());
+        return;
+    }
+    struct stat status {};
+    if (::fstat(m_fd, &status) != 0)
         ec = {errno, std::system_category()};
+    else if (!S_ISREG(status.st_mode))
+        ec = NotARegularFile();
+    if (ec) {
+        ::close(m_fd);
+        m_fd = -1;
         return;
     }
     // Doubles the kernel's read-ahead for this descriptor: it reads the next

@@ -48,3 +48,35 @@ FileState ReadFileState(const std::string& path, std::error_code& ec)
             Steps(times.ChangeTime), identity.dwVolumeSerialNumber,
             Joined(identity.nFileIndexHigh, identity.nFileIndexLow)};
 }
+
+PathEntry ReadPathEntry(const std::string& path, std::error_code& ec)
+{
+    ec.clear();
+    const std::wstring wide = Widen(path);
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+            ec = {static_cast<int>(error), std::system_category()};
+        return {};
+    }
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        return {PathKind::Link};
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return {PathKind::Folder};
+    const HANDLE file = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        ec = {static_cast<int>(GetLastError()), std::system_category()};
+        return {};
+    }
+    const HandleCloser closer{file};
+    BY_HANDLE_FILE_INFORMATION identity{};
+    if (GetFileType(file) != FILE_TYPE_DISK)
+        return {PathKind::Other};
+    if (!GetFileInformationByHandle(file, &identity)) {
+        ec = {static_cast<int>(GetLastError()), std::system_category()};
+        return {};
+    }
+    return {PathKind::RegularFile, identity.nNumberOfLinks};
+}

@@ -1,5 +1,6 @@
 #include "SequentialFile.h"
 
+#include "WholeFileParts.h"
 #include "WideText.h"
 
 #include <windows.h>
@@ -8,13 +9,24 @@
 
 SequentialFile::SequentialFile(const std::string& path, std::error_code& ec)
     // FILE_FLAG_SEQUENTIAL_SCAN makes the cache manager read ahead of the
-    // reader, in longer stretches than for a file read at random.
+    // reader, in longer stretches than for a file read at random. A reparse
+    // point (a link, a junction) is opened as itself and refused: what a check
+    // reads is the file in the folder.
     : m_handle(CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr))
+                           nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr))
 {
     ec.clear();
-    if (m_handle == INVALID_HANDLE_VALUE)
+    if (m_handle == INVALID_HANDLE_VALUE) {
         ec = {static_cast<int>(GetLastError()), std::system_category()};
+        return;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileType(m_handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(m_handle, &info)
+        || (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+        ec = NotARegularFile();
+        CloseHandle(m_handle);
+        m_handle = INVALID_HANDLE_VALUE;
+    }
 }
 
 SequentialFile::~SequentialFile()
