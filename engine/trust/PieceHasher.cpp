@@ -10,6 +10,8 @@
 #include <array>
 #include <condition_variable>
 #include <deque>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -71,6 +73,8 @@ public:
 
     void Feed(const char* data, int size)
     {
+        if (m_job.keepBytes)
+            m_bytes.insert(m_bytes.end(), data, data + size);
         if (m_job.v1)
             m_v1.update(data, size);
         while (size > 0 && m_position < m_ownBytes && static_cast<int>(m_blocks.size()) < m_job.v2Blocks) {
@@ -90,7 +94,8 @@ public:
 
     PieceHashes Final()
     {
-        PieceHashes hashes{m_job.piece, m_job.v1 ? m_v1.final() : lt::sha1_hash(), std::move(m_blocks), {}};
+        PieceHashes hashes{m_job.piece, m_job.v1 ? m_v1.final() : lt::sha1_hash(), std::move(m_blocks), {},
+                           std::move(m_bytes)};
         hashes.blocks.resize(static_cast<std::size_t>(m_job.v2Blocks));
         return hashes;
     }
@@ -101,6 +106,7 @@ private:
     lt::hasher m_v1;
     lt::hasher256 m_leaf;
     std::vector<lt::sha256_hash> m_blocks;
+    std::vector<char> m_bytes;
     int m_position = 0;
 };
 
@@ -110,6 +116,12 @@ struct PieceHasher::Shared {
     std::mutex mutex;
     std::condition_variable changed;
     std::deque<PieceHashJob> jobs;
+    // The `done` of each piece under way, by a number of its own: Stop takes
+    // them, so that what they hold (a handler of libtorrent's, which must not
+    // outlive its session) goes with the stop, not with a read that returns
+    // minutes later.
+    std::map<std::uint64_t, std::function<void(PieceHashes)>> underway;
+    std::uint64_t nextJob = 0;
     bool stopping = false;
     int running = 0; // threads that have not ended
     // Held while a `done` runs: Stop takes it last, so that none runs after it.
@@ -131,6 +143,7 @@ void PieceHasher::Shared::Work()
     std::vector<char> buffer(kReadSize);
     for (;;) {
         PieceHashJob job;
+        std::uint64_t number = 0;
         {
             std::unique_lock lock(mutex);
             if (jobs.empty())
@@ -140,12 +153,20 @@ void PieceHasher::Shared::Work()
                 break;
             job = std::move(jobs.front());
             jobs.pop_front();
+            number = nextJob++;
+            underway.emplace(number, std::move(job.done));
         }
         std::optional<PieceHashes> hashes = HashPiece(job, files, buffer);
         const std::lock_guard calling(callback);
-        if (!hashes || Stopping())
+        std::function<void(PieceHashes)> done;
+        {
+            const std::lock_guard lock(mutex);
+            if (auto found = underway.extract(number); found && !stopping)
+                done = std::move(found.mapped());
+        }
+        if (!hashes || !done)
             break;
-        job.done(std::move(*hashes));
+        done(std::move(*hashes));
     }
     const std::lock_guard lock(mutex);
     --running;
@@ -160,7 +181,7 @@ std::optional<PieceHashes> PieceHasher::Shared::HashPiece(const PieceHashJob& jo
     const int size = layout.piece_size(job.piece);
     PieceDigest digest(job, std::min(layout.piece_size2(job.piece), size));
     const auto failed = [&](const lt::error_code& ec, lt::file_index_t file, lt::operation_t operation) {
-        return PieceHashes{job.piece, {}, {}, lt::storage_error(ec, file, operation)};
+        return PieceHashes{job.piece, {}, {}, lt::storage_error(ec, file, operation), {}};
     };
     for (const lt::file_slice& slice : layout.map_block(job.piece, 0, size)) {
         if (layout.pad_file_at(slice.file_index)) {
@@ -196,10 +217,9 @@ PieceHasher::PieceHasher()
 {
 }
 
-// Unless an earlier Stop gave up on a stalled read.
 PieceHasher::~PieceHasher()
 {
-    Stop(std::chrono::milliseconds::max());
+    Stop();
 }
 
 void PieceHasher::Hash(PieceHashJob job)
@@ -225,13 +245,9 @@ bool PieceHasher::Stop(std::chrono::milliseconds patience)
         return m_shared->running == 0; // waited for once already
     m_shared->stopping = true;
     m_shared->jobs.clear();
+    const auto underway = std::exchange(m_shared->underway, {});
     m_shared->changed.notify_all();
-    const auto ended = [&] { return m_shared->running == 0; };
-    bool inTime = true;
-    if (patience == std::chrono::milliseconds::max())
-        m_shared->changed.wait(lock, ended);
-    else
-        inTime = m_shared->changed.wait_for(lock, patience, ended);
+    const bool inTime = m_shared->changed.wait_for(lock, patience, [&] { return m_shared->running == 0; });
     lock.unlock();
     // A `done` under way ends before this returns; a thread held in a read
     // calls none once it returns.

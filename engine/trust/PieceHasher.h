@@ -22,12 +22,15 @@ struct PayloadLayout {
 
 // What hashing one piece gave: its SHA-1 (of the whole piece, the padding
 // between files as zeroes), the SHA-256 of each 16 KiB block of its file's
-// part (a v2 tree's leaves), or why the piece could not be read.
+// part (a v2 tree's leaves), or why the piece could not be read; and the
+// bytes, when asked for.
 struct PieceHashes {
     lt::piece_index_t piece{0};
     lt::sha1_hash v1;
     std::vector<lt::sha256_hash> blocks;
     lt::storage_error error;
+    // The piece's bytes as read (the padding as zeroes), when the job kept them.
+    std::vector<char> bytes;
 };
 
 // One piece to hash.
@@ -38,6 +41,7 @@ struct PieceHashJob {
     int v2Blocks = 0;
     // Called on a hashing thread, unless the hasher stopped first.
     std::function<void(PieceHashes)> done;
+    bool keepBytes = false; // the hashes carry the piece's bytes
 };
 
 // Hashes pieces the way a disk likes to be read for them: in the order they
@@ -49,9 +53,12 @@ struct PieceHashJob {
 // SSD the several requests at once it needs to be fast.
 class PieceHasher {
 public:
+    // How long a stop waits for a read that does not return. A close waits
+    // that long at most for a check's read on a disk that stalls.
+    static constexpr std::chrono::seconds kStallPatience{5};
+
     PieceHasher();
-    // Stops and waits for the threads, however long a read takes, unless
-    // Stop was called before.
+    // Stops, unless Stop was called before.
     ~PieceHasher();
     PieceHasher(const PieceHasher&) = delete;
     PieceHasher& operator=(const PieceHasher&) = delete;
@@ -63,9 +70,10 @@ public:
     // next read, and no `done` is called once this returns. Waits at most
     // `patience` for a read that does not return (a sleeping disk, a network
     // share that stalls): its thread then ends on its own once it returns,
-    // touching nothing but what it shares with no one. True when every
-    // thread ended in time. Once stopped, it waits no more.
-    bool Stop(std::chrono::milliseconds patience);
+    // touching nothing but what it shares with no one (the `done` of its
+    // piece goes with the stop). True when every thread ended in time. Once
+    // stopped, it waits no more.
+    bool Stop(std::chrono::milliseconds patience = kStallPatience);
 
 private:
     struct Shared;
