@@ -28,7 +28,7 @@ using SessionConfiguration = ::testing::Test;
 lt::session_params Restored(const std::string& path)
 {
     std::error_code readError;
-    return MakeSessionParams(path, readError);
+    return MakeSessionParams(path, readError, std::make_shared<WrittenFiles>());
 }
 
 int ListeningSocket(int port, in_addr_t address)
@@ -176,7 +176,7 @@ TEST_F(SessionConfiguration, UnreadableStateFilesAreIgnoredWithTheirReason)
     for (const auto& [name, content, reported] : cases) {
         WriteFile(dir / name, content);
         std::error_code readError;
-        const lt::session_params params = MakeSessionParams(dir / name, readError);
+        const lt::session_params params = MakeSessionParams(dir / name, readError, std::make_shared<WrittenFiles>());
         EXPECT_EQ(static_cast<bool>(readError), reported) << name << ": " << readError.message();
         EXPECT_EQ(params.settings.get_str(sp::user_agent), kUserAgent) << name;
         EXPECT_EQ(params.settings.get_int(sp::connections_limit), sp().get_int(sp::connections_limit)) << name;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PhaseResult.h"
 #include "host/EngineHost.h"
+#include "status/PhaseResult.h"
 
 #include <libtorrent/file_storage.hpp>
 

@@ -28,6 +28,9 @@ constexpr auto kPassInterval = std::chrono::milliseconds(100);
 // How long the way out waits for the resume data: a slow disk may hold up the
 // answer, and the close of the window may wait that long.
 constexpr auto kResumeDataWait = std::chrono::seconds(30);
+// How long the way out waits for the session state file on a disk that does
+// not answer, when the resume data's wait is spent.
+constexpr auto kStateFileWait = std::chrono::seconds(5);
 
 // Clears a pointer when it goes out of scope, however the scope is left.
 template <class T>
@@ -76,7 +79,7 @@ void DownloadEngine::RunDownload()
         RemoveLeftTemporaries(SessionStatePath);
 
         std::error_code stateError;
-        lt::session_params sessionParams = MakeSessionParams(SessionStatePath, stateError);
+        lt::session_params sessionParams = MakeSessionParams(SessionStatePath, stateError, m_trust.WrittenFilesRecord());
         m_restoredLimits = RateLimitsOf(sessionParams.settings);
         m_rateLimitsAsked = false;
         lt::session session(std::move(sessionParams));
@@ -87,14 +90,14 @@ void DownloadEngine::RunDownload()
         // An alert ends the loop's rest, so that it is handled at once: the
         // torrent's start after its resume data is checked shows 0.1 s sooner.
         AlertQueue alerts(session, [this] { m_host.Wake(); });
-        PhaseResult<AddedTorrent> added = AddEmbeddedTorrent(m_host, session, save_path_str, m_torrentBytes, m_resume);
+        PhaseResult<AddedTorrent> added = AddEmbeddedTorrent(m_host, session, save_path_str, m_torrentBytes, m_trust);
         if (!added) {
             FailStart(std::move(added.refusal()));
             return;
         }
         started = true;
         m_totalSize = added->totalSize;
-        m_checks.StartRun(std::move(added->claimsCheck), std::move(added->uncheckedClaims));
+        m_resume.StartRun();
         m_contact.StartRun();
         const ActiveRun run{session, added->handle, alerts, SessionStatePath};
         m_run = &run;
@@ -125,15 +128,17 @@ bool DownloadEngine::SaveBeforeProcessEnd(std::chrono::milliseconds wait)
 
 void DownloadEngine::ShutDownEngine(const ActiveRun& run, std::chrono::milliseconds resumeDataWait)
 {
+    const auto deadline = std::chrono::steady_clock::now() + resumeDataWait;
     run.session.pause();
-    m_checks.EndRun();
+    m_trust.EndRun();
     if (m_host.m_state == bt_quit)
-        m_resume.SaveOnTheWayOut(run.handle, run.alerts, resumeDataWait);
-    m_resume.Finish();
+        m_resume.SaveOnTheWayOut(run.handle, run.alerts, deadline);
+    m_resume.Finish(deadline);
 
     m_host.AppendEngineLogA("saving session state.................(530)");
-    m_resume.SaveSessionState(run.sessionStatePath, lt::write_session_params_buf(run.session.session_state(),
-                                                                                 lt::save_state_flags_t::all()));
+    m_resume.SaveSessionState(run.sessionStatePath,
+                              lt::write_session_params_buf(run.session.session_state(), lt::save_state_flags_t::all()),
+                              std::max(deadline, std::chrono::steady_clock::now() + kStateFileWait));
     // The system may end the process from here on (the console closed, the
     // session ending): closing the session can take seconds.
     NoteSavedForQuit();
@@ -175,7 +180,7 @@ void DownloadEngine::PollLoop(lt::session& session, const lt::torrent_handle& ha
         }
         TendTorrent(session, handle);
         TakeAlerts(handle, alerts);
-        SettleClaims(handle);
+        SettlePayload(handle);
         TakeFinishedSaves(handle);
         if (m_host.m_state == bt_quit)
             break;
@@ -251,7 +256,7 @@ void DownloadEngine::TakeAlerts(const lt::torrent_handle& handle, AlertQueue& al
 void DownloadEngine::HandleAlert(const lt::alert* alert)
 {
     if (const auto* finished = lt::alert_cast<lt::torrent_finished_alert>(alert)) {
-        if (m_checks.CompletesNow())
+        if (m_trust.CompletesNow())
             CompleteDownload(finished->handle);
     } else if (const auto* checked = lt::alert_cast<lt::torrent_checked_alert>(alert)) {
         CheckDone(checked->handle);
@@ -262,6 +267,8 @@ void DownloadEngine::HandleAlert(const lt::alert* alert)
     } else if (const auto* failed = lt::alert_cast<lt::save_resume_data_failed_alert>(alert)) {
         m_resume.OnResumeFailed(*failed);
     } else if (const auto* changed = lt::alert_cast<lt::state_changed_alert>(alert)) {
+        if (changed->state == lt::torrent_status::checking_files)
+            m_trust.FilesBeingChecked();
         if (changed->prev_state == lt::torrent_status::checking_files)
             CheckEnded(changed->state == lt::torrent_status::downloading);
     } else if (const auto* listening = lt::alert_cast<lt::listen_succeeded_alert>(alert)) {
@@ -299,7 +306,7 @@ void DownloadEngine::CompleteDownload(const lt::torrent_handle& handle)
 // for the user, whatever libtorrent says.
 bool DownloadEngine::FollowTorrentState(const lt::torrent_handle& handle)
 {
-    if (m_checks.ClaimsUnchecked())
+    if (m_trust.ChecksPending())
         return false;
     const auto state = handle.status(lt::status_flags_t{}).state;
     if (state == lt::torrent_status::finished) {
@@ -314,21 +321,16 @@ bool DownloadEngine::FollowTorrentState(const lt::torrent_handle& handle)
     return false;
 }
 
-// Every claimed piece matched: the payload is vouched for again, and a
-// completion held for the check comes now. A piece that did not makes
-// libtorrent check every piece.
-void DownloadEngine::SettleClaims(const lt::torrent_handle& handle)
+void DownloadEngine::SettlePayload(const lt::torrent_handle& handle)
 {
-    const std::optional<PayloadChecks::Claims> claims = m_checks.SettleClaims();
-    if (!claims)
-        return;
-    m_resume.Verified();
-    if (*claims == PayloadChecks::Claims::Corrupt) {
-        CheckInFull(handle, false);
-    } else if (*claims == PayloadChecks::Claims::WholeAtLast) {
+    switch (m_trust.Settle(handle)) {
+    case PayloadTrust::Verdict::CheckInFull: CheckInFull(handle, false); break;
+    case PayloadTrust::Verdict::Complete:
         CompleteDownload(handle);
         if (m_host.m_state != bt_quit)
             FollowTorrentState(handle);
+        break;
+    case PayloadTrust::Verdict::Nothing: break;
     }
 }
 
@@ -337,22 +339,21 @@ void DownloadEngine::SettleClaims(const lt::torrent_handle& handle)
 // piece libtorrent has is one it checked itself.
 void DownloadEngine::CheckInFull(const lt::torrent_handle& handle, bool asked)
 {
-    m_resume.CheckInFullBegins(handle, asked ? std::vector<lt::piece_index_t>{} : m_checks.CorruptClaims());
-    m_resume.Verified();
-    m_checks.CheckInFull(handle, asked);
+    m_resume.CheckInFullBegins(handle, asked ? std::vector<lt::piece_index_t>{} : m_trust.CorruptClaims());
+    m_trust.CheckInFull(handle, asked);
 }
 
 // The torrent has checked what it was given, or every piece.
 void DownloadEngine::CheckDone(const lt::torrent_handle& handle)
 {
-    if (m_checks.TakeCheckInFullEnd()) {
+    m_resume.OnChecked(handle);
+    if (m_trust.TakeCheckInFullEnd()) {
         // The check dropped every peer, and libtorrent waits a minute before
         // it tries one again: the tracker's answer brings them back at once.
         lt::torrent_handle torrent = handle; // clear_peers is not const
         torrent.clear_peers();
         torrent.force_reannounce(0, -1, lt::torrent_handle::ignore_min_interval);
     }
-    m_resume.OnChecked(handle);
 }
 
 // A check has ended, with pieces `missing` or not. A complete payload that
@@ -361,7 +362,7 @@ void DownloadEngine::CheckEnded(bool missing)
 {
     if (!missing)
         return;
-    m_checks.MissingFound();
+    m_trust.MissingFound();
     if (m_host.m_state == bt_seeding || m_host.m_state == bt_finish) {
         m_host.m_state.DownloadAgain();
         m_host.ShowDownloadControls();
@@ -390,8 +391,8 @@ bool DownloadEngine::UpdateStatus(const lt::torrent_handle& handle)
     // Finished for libtorrent but not yet for the user: the check of the
     // claimed pieces is what is left.
     const bool done = status.state == lt::torrent_status::finished || status.state == lt::torrent_status::seeding;
-    if (m_checks.ClaimsUnchecked() && done)
-        m_host.ShowStatus(CheckingStatus(m_checks.ClaimsPercent()));
+    if (m_trust.CheckUnderway() && done)
+        m_host.ShowStatus(CheckingStatus(m_trust.CheckPercent()));
     else
         m_host.ShowStatus(ComposeStatus(status, m_totalSize, m_lastFileError, m_host.StorageRetryHint()));
     return true;
@@ -433,7 +434,7 @@ bool DownloadEngine::CanCheckPayload() const
     using State = lt::torrent_status::state_t;
     const BtState state = m_host.m_state;
     return m_run != nullptr && (state == bt_running || state == bt_finish || state == bt_seeding)
-        && !m_payloadCheckAsked && !m_checks.CheckInFullUnderway() && m_torrentState
+        && !m_payloadCheckAsked && !m_trust.CheckInFullUnderway() && m_torrentState
         && *m_torrentState != State::checking_files && *m_torrentState != State::checking_resume_data;
 }
 

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "PhaseResult.h"
 #include "RunOutcome.h"
 #include "host/EngineHost.h"
 #include "persistence/ResumeSaver.h"
+#include "status/PhaseResult.h"
 #include "swarm/PieceOrder.h"
 #include "swarm/RateLimits.h"
 #include "swarm/SwarmContact.h"
 #include "swarm/UplinkGuard.h"
-#include "trust/PayloadChecks.h"
+#include "trust/PayloadTrust.h"
 
 #include <libtorrent/fwd.hpp>
 #include <libtorrent/torrent_handle.hpp>
@@ -26,7 +26,8 @@ class AlertQueue;
 // The download engine's driver: one libtorrent session with the one torrent,
 // driven on the host's thread by a poll loop and the host's m_state. Its
 // phases are units of their own: the torrent's addition (TorrentAddition),
-// the state files (ResumeSaver), the checks of the payload (PayloadChecks),
+// the state files (ResumeSaver), what the payload is trusted for and its
+// checks (PayloadTrust),
 // keeping in touch with the swarm after a wake or a network change
 // (SwarmContact), keeping the home line usable while uploading (UplinkGuard),
 // the session's settings (SessionConfiguration), the status line
@@ -34,7 +35,7 @@ class AlertQueue;
 class DownloadEngine {
 public:
     DownloadEngine(EngineHost& host, std::span<const char> torrentBytes)
-        : m_host(host), m_torrentBytes(torrentBytes), m_resume(host), m_checks(host), m_contact(host), m_guard(host)
+        : m_host(host), m_torrentBytes(torrentBytes), m_trust(host), m_resume(host, m_trust), m_contact(host), m_guard(host)
     {
     }
 
@@ -109,8 +110,9 @@ private:
     // Keeps in touch with the swarm, guards the uplink, saves the resume file when due.
     void TendTorrent(lt::session& session, const lt::torrent_handle& handle);
     void TakeAlerts(const lt::torrent_handle& handle, AlertQueue& alerts);
-    // The claims' check has ended: complete the download, or check in full.
-    void SettleClaims(const lt::torrent_handle& handle);
+    // Does what the trust in the payload asks now: complete the download, or
+    // check it in full.
+    void SettlePayload(const lt::torrent_handle& handle);
     // Takes the resume files written since the last pass.
     void TakeFinishedSaves(const lt::torrent_handle& handle);
     // Shows the status line, at most once per pass interval.
@@ -133,8 +135,8 @@ private:
     EngineHost& m_host;
     std::span<const char> m_torrentBytes;
     RunOutcome m_outcome;
+    PayloadTrust m_trust;
     ResumeSaver m_resume;
-    PayloadChecks m_checks;
     SwarmContact m_contact;
     UplinkGuard m_guard;
     PieceOrder m_pieceOrder;

@@ -3,6 +3,7 @@
 #include "ResumeFiles.h"
 #include "status/LibtorrentErrorText.h"
 #include "status/TorrentName.h"
+#include "trust/PayloadTrust.h"
 
 #include <ErrorText.h>
 #include <WholeFile.h>
@@ -25,16 +26,12 @@ struct Candidate {
     StoredResume stored;
 };
 
-bool Vouches(const StoredResume& stored, const PayloadStamp& now)
-{
-    return stored.payload && *stored.payload == now;
-}
-
 // Whether `a` is to be taken rather than `b`, which is newer or as old.
-bool Better(const Candidate& a, const Candidate& b, const PayloadStamp& now)
+bool Better(const Candidate& a, const Candidate& b, const lt::file_storage& files, const PayloadStamp& now)
 {
-    if (Vouches(a.stored, now) != Vouches(b.stored, now))
-        return Vouches(a.stored, now);
+    const bool aVouches = PayloadTrust::Vouches(files, a.stored.params, a.stored.payload, now);
+    if (aVouches != PayloadTrust::Vouches(files, b.stored.params, b.stored.payload, now))
+        return aVouches;
     return a.stored.params.have_pieces.count() > b.stored.params.have_pieces.count();
 }
 
@@ -60,7 +57,7 @@ StoredResume ChooseResumeFile(EngineHost& host, const std::string& save_path_str
         Candidate candidate{resumeLoadPath, std::move(stored)};
         if (!chosen) {
             chosen = std::move(candidate);
-        } else if (Better(candidate, *chosen, now)) {
+        } else if (Better(candidate, *chosen, torrent.files(), now)) {
             host.AppendEngineLogA("resume file passed over: " + chosen->path + ", a newer one that vouches for less");
             chosen = std::move(candidate);
         } else {

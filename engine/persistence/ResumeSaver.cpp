@@ -40,12 +40,12 @@ constexpr auto kFirstSaveInterval = std::chrono::seconds(1);
 
 } // namespace
 
-void ResumeSaver::StartRun(PayloadStamp now, const lt::add_torrent_params& added, bool verified)
+void ResumeSaver::StartRun()
 {
     m_lastSave = std::chrono::steady_clock::now();
     m_piecesAccepted.reset();
     m_requests = {};
-    m_vouching.Start(std::move(now), added, verified);
+    m_waiting.reset();
     m_saveFailed = false;
     m_savedThisRun = false;
     m_answersBeforeCheck = 0;
@@ -119,7 +119,7 @@ void ResumeSaver::OnChecked(const lt::torrent_handle& handle)
 {
     const lt::torrent_status status = handle.status(lt::torrent_handle::query_pieces);
     m_piecesAccepted = status.num_pieces;
-    m_vouching.Checked(status.pieces);
+    m_trust.TorrentChecked(handle, status.pieces);
 }
 
 bool ResumeSaver::TakeResumeData(const lt::save_resume_data_alert& resume)
@@ -163,23 +163,40 @@ std::optional<lt::add_torrent_params> ResumeSaver::Writable(const lt::add_torren
 // it always holds either the previous or the new resume data.
 void ResumeSaver::StartWrite(const lt::torrent_handle& handle, lt::add_torrent_params resume)
 {
-    // One write at a time, in the order asked for: the newest data wins, and
-    // vouches with the stamp the one before it left.
-    Finish();
     const lt::torrent_status status = handle.status(lt::torrent_handle::query_save_path | lt::torrent_handle::query_name);
-    const Vouching vouching = std::exchange(m_writeUnvouched, false) ? Vouching::NoStamp : m_vouching.Prepare(resume);
-    m_writer.Start({std::move(resume), handle.torrent_file(), status.save_path,
-                    ResumeSavePath(status.save_path, status.name), vouching, m_vouching.KeptStamp()});
+    Writing writing{std::move(resume), std::exchange(m_writeUnvouched, false), handle.torrent_file(), status.save_path,
+                    ResumeSavePath(status.save_path, status.name)};
+    if (m_writer.Busy())
+        m_waiting = std::move(writing);
+    else
+        Begin(std::move(writing));
+}
+
+// How a file vouches is asked as its write begins: it vouches with the stamp
+// the one before it left.
+void ResumeSaver::Begin(Writing writing)
+{
+    const Vouching vouching = writing.unvouched ? Vouching::NoStamp : m_trust.HowResumeFileVouches(writing.resume);
+    m_writer.Start({std::move(writing.resume), std::move(writing.torrent), std::move(writing.savePath),
+                    std::move(writing.resumePath), vouching, m_trust.KeptStamp(), m_trust.WrittenFilesRecord()});
 }
 
 void ResumeSaver::Collect()
 {
     Note(m_writer.TakeFinished());
+    if (m_waiting && !m_writer.Busy())
+        Begin(*std::exchange(m_waiting, std::nullopt));
 }
 
-void ResumeSaver::Finish()
+void ResumeSaver::Finish(Deadline deadline)
 {
-    Note(m_writer.Wait());
+    Note(m_writer.WaitUntil(deadline));
+    if (m_waiting && !m_writer.Busy()) {
+        Begin(*std::exchange(m_waiting, std::nullopt));
+        Note(m_writer.WaitUntil(deadline));
+    }
+    if (m_writer.Busy())
+        m_host.AppendEngineLogA("the disk does not answer: the resume file is left to be written on its own");
 }
 
 // A failed write reaches the engine log with its reason, and the next
@@ -191,25 +208,24 @@ void ResumeSaver::Note(const std::optional<ResumeWriteResult>& result)
     if (!result)
         return;
     if (result->Written()) {
-        if (result->stamp)
-            m_vouching.Written(*result->stamp);
+        m_trust.ResumeFileWritten(result->stamp, result->changed);
         return;
     }
     m_host.AppendEngineLogA(result->failure);
     m_saveFailed = true;
     if (result->payloadLost) {
-        m_vouching.Lose();
+        m_trust.PayloadLost();
         m_payloadLost = result->payloadLost;
     }
 }
 
-void ResumeSaver::SaveOnTheWayOut(const lt::torrent_handle& handle, AlertQueue& alerts, std::chrono::milliseconds wait)
+void ResumeSaver::SaveOnTheWayOut(const lt::torrent_handle& handle, AlertQueue& alerts, Deadline deadline)
 {
     const auto state = handle.status(lt::status_flags_t{}).state;
     if (state != lt::torrent_status::checking_resume_data && state != lt::torrent_status::checking_files) {
         Request(handle);
         m_host.AppendEngineLogA("waiting for resume data!!.................(500)");
-        AwaitAnswers(handle, alerts, wait, true);
+        AwaitAnswers(handle, alerts, deadline, true);
         return;
     }
     // A close right after the start: the torrent has not yet checked what it
@@ -221,7 +237,7 @@ void ResumeSaver::SaveOnTheWayOut(const lt::torrent_handle& handle, AlertQueue& 
         return;
     }
     m_host.AppendEngineLogA("the torrent is checking its files; the resume file keeps what was there before");
-    AwaitAnswers(handle, alerts, wait, false);
+    AwaitAnswers(handle, alerts, deadline, false);
 }
 
 // Pausing queues alerts of its own (tracker announces, state changes) ahead of
@@ -229,10 +245,8 @@ void ResumeSaver::SaveOnTheWayOut(const lt::torrent_handle& handle, AlertQueue& 
 // `wait` is up. Answers to earlier requests still queued come first: each
 // replaces the one before, so the newest is written. `closeAsked`: the last
 // request is the close's own, whose answer the log tells.
-void ResumeSaver::AwaitAnswers(const lt::torrent_handle& handle, AlertQueue& alerts, std::chrono::milliseconds wait,
-                               bool closeAsked)
+void ResumeSaver::AwaitAnswers(const lt::torrent_handle& handle, AlertQueue& alerts, Deadline deadline, bool closeAsked)
 {
-    const auto deadline = std::chrono::steady_clock::now() + wait;
     bool answered = false;
     while (m_requests.AnswersAwaited() || m_requests.DataAwaitsFlush()) {
         const auto left = std::max(deadline - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration{});
@@ -263,9 +277,16 @@ void ResumeSaver::AwaitAnswers(const lt::torrent_handle& handle, AlertQueue& ale
 }
 
 // The next start will not find what it needs: the log says why.
-void ResumeSaver::SaveSessionState(const std::string& path, const std::vector<char>& content)
+void ResumeSaver::SaveSessionState(const std::string& path, std::vector<char> content, Deadline deadline)
 {
-    std::error_code ec;
-    if (SaveFile(path, content, ec) != 0)
-        m_host.AppendEngineLogA("cannot write " + path + ": " + ErrorText(ec));
+    BackgroundWrite<std::error_code> write([path, content = std::move(content)] {
+        std::error_code ec;
+        SaveFile(path, content, ec);
+        return ec;
+    });
+    const std::optional<std::error_code> written = write.WaitUntil(deadline);
+    if (!written)
+        m_host.AppendEngineLogA("the disk does not answer: " + path + " is left to be written on its own");
+    else if (*written)
+        m_host.AppendEngineLogA("cannot write " + path + ": " + ErrorText(*written));
 }

@@ -1,11 +1,11 @@
 #include "ResumeWriter.h"
 
 #include "StoredState.h"
+#include "trust/PayloadTrust.h"
 
 #include <ErrorText.h>
 #include <WholeFile.h>
 
-#include <chrono>
 #include <system_error>
 #include <utility>
 
@@ -15,38 +15,33 @@ ResumeWriteResult WriteResumeFileJob(const ResumeFileJob& job)
     if (const auto lost = SyncPayload(files, job.savePath))
         return {"the payload did not reach the disk, resume file not written: " + lost->path + ": "
                     + ErrorText(lost->reason),
-                lost->reason, std::nullopt};
-    std::optional<PayloadStamp> stamp;
-    if (job.vouching == Vouching::FreshStamp)
-        stamp = StampPayload(files, job.savePath);
-    else if (job.vouching == Vouching::KeptStamp)
-        stamp = job.keptStamp;
+                lost->reason, std::nullopt, {}};
+    PayloadTrust::ResumeStamp stamp =
+        PayloadTrust::StampForResumeFile(job.vouching, job.keptStamp, files, job.savePath, *job.written);
     std::error_code ec;
-    if (SaveFile(job.resumePath, EncodeResume(job.params, stamp), ec) != 0)
-        return {"cannot write " + job.resumePath + ": " + ErrorText(ec), {}, std::nullopt};
-    return {{}, {}, std::move(stamp)};
-}
-
-bool ResumeWriter::Busy() const
-{
-    return m_write.valid() && m_write.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+    if (SaveFile(job.resumePath, EncodeResume(job.params, stamp.stamp), ec) != 0)
+        return {"cannot write " + job.resumePath + ": " + ErrorText(ec), {}, std::nullopt, std::move(stamp.changed)};
+    return {{}, {}, std::move(stamp.stamp), std::move(stamp.changed)};
 }
 
 void ResumeWriter::Start(ResumeFileJob job)
 {
-    m_write = std::async(std::launch::async, [job = std::move(job)] { return WriteResumeFileJob(job); });
+    m_write.emplace([job = std::move(job)] { return WriteResumeFileJob(job); });
 }
 
 std::optional<ResumeWriteResult> ResumeWriter::TakeFinished()
 {
-    if (!m_write.valid() || Busy())
+    if (!m_write || !m_write->Done())
         return std::nullopt;
-    return m_write.get();
+    return WaitUntil(std::chrono::steady_clock::now());
 }
 
-std::optional<ResumeWriteResult> ResumeWriter::Wait()
+std::optional<ResumeWriteResult> ResumeWriter::WaitUntil(std::chrono::steady_clock::time_point deadline)
 {
-    if (!m_write.valid())
+    if (!m_write)
         return std::nullopt;
-    return m_write.get();
+    std::optional<ResumeWriteResult> result = m_write->WaitUntil(deadline);
+    if (result)
+        m_write.reset(); // else it is still under way, and nothing else is written meanwhile
+    return result;
 }

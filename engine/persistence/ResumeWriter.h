@@ -1,15 +1,18 @@
 #pragma once
 
+#include "BackgroundWrite.h"
 #include "trust/PayloadStamp.h"
 #include "trust/PayloadVouching.h"
+#include "trust/WrittenFiles.h"
 
 #include <libtorrent/add_torrent_params.hpp>
 #include <libtorrent/torrent_info.hpp>
 
-#include <future>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Writing one resume file, off the window's thread.
 
@@ -22,6 +25,9 @@ struct ResumeFileJob {
     std::string resumePath;
     Vouching vouching = Vouching::FreshStamp;
     PayloadStamp keptStamp; // for Vouching::KeptStamp
+    // The files libtorrent writes: a file that is no longer one of them gets
+    // no stamp that vouches.
+    std::shared_ptr<const WrittenFiles> written;
 };
 
 // What became of a resume file: written (with the stamp it carries, if any),
@@ -31,11 +37,13 @@ struct ResumeWriteResult {
     // The system's reason when the payload itself did not reach the disk.
     std::error_code payloadLost;
     std::optional<PayloadStamp> stamp;
+    // The payload's files that are not the ones libtorrent wrote.
+    std::vector<std::string> changed;
     bool Written() const { return failure.empty(); }
 };
 
-// Flushes the job's payload to disk, stamps it as the job says, and writes the
-// resume file atomically.
+// Flushes the job's payload to disk, stamps it as the job and the trust in
+// the payload say, and writes the resume file atomically.
 ResumeWriteResult WriteResumeFileJob(const ResumeFileJob& job);
 
 // Writes resume files one at a time on a thread of its own: flushing a minute
@@ -43,19 +51,16 @@ ResumeWriteResult WriteResumeFileJob(const ResumeFileJob& job);
 // disk), which the window's thread must not spend.
 class ResumeWriter {
 public:
-    ResumeWriter() = default;
-    ~ResumeWriter() { Wait(); }
-    ResumeWriter(const ResumeWriter&) = delete;
-    ResumeWriter& operator=(const ResumeWriter&) = delete;
-
-    bool Busy() const;
+    bool Busy() const { return m_write && !m_write->Done(); }
     // Starts writing `job`; the writer must not be busy.
     void Start(ResumeFileJob job);
     // The result of the write that has finished since the last call, if one has.
     std::optional<ResumeWriteResult> TakeFinished();
-    // Waits for the write in progress, if any, and gives its result.
-    std::optional<ResumeWriteResult> Wait();
+    // Waits for the write in progress, if any, until `deadline`, and gives its
+    // result; none when there was none, or it did not end by then: it is then
+    // left to end on its own, and the writer stays busy.
+    std::optional<ResumeWriteResult> WaitUntil(std::chrono::steady_clock::time_point deadline);
 
 private:
-    std::future<ResumeWriteResult> m_write;
+    std::optional<BackgroundWrite<ResumeWriteResult>> m_write;
 };

@@ -7,6 +7,9 @@
 
 inline constexpr std::string_view kStartingStatus = "啟動下載程式中......";
 inline constexpr std::string_view kFolderInUseStatus = "存檔目錄正由另一個下載程式使用中，無法開始下載";
+// {the path in the save folder}: a link, a file with other names, or a special
+// file where a file of the installer belongs, which the download never writes through.
+inline constexpr std::string_view kForeignEntryStatus = "存檔目錄中的「{}」是連結或特殊檔案，無法開始下載：請移走它，或選擇別的存檔目錄";
 // {the reason}
 inline constexpr std::string_view kStartFailedStatus = "無法開始下載：{}";
 // {bytes still to write} {bytes free}: the save folder's volume has too little room.

@@ -185,7 +185,8 @@ void ApplyRateLimits(lt::session& session, const RateLimits& limits)
     session.set_peer_class(lt::session::local_peer_class_id, local);
 }
 
-lt::session_params MakeSessionParams(const std::string& sessionStatePath, std::error_code& readError)
+lt::session_params MakeSessionParams(const std::string& sessionStatePath, std::error_code& readError,
+                                     std::shared_ptr<WrittenFiles> written)
 {
     lt::session_params params = RestoreSessionState(sessionStatePath, readError);
     sp settings = SystemSettings();
@@ -194,6 +195,6 @@ lt::session_params MakeSessionParams(const std::string& sessionStatePath, std::e
     ApplyTrialSettings(settings);
     params.settings = std::move(settings);
     ChooseDiskAccess(params);
-    TakeOverChecks(params);
+    TakeOverChecks(params, std::move(written));
     return params;
 }

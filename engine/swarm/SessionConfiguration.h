@@ -1,11 +1,13 @@
 #pragma once
 
 #include "RateLimits.h"
+#include "trust/WrittenFiles.h"
 
 #include <libtorrent/fwd.hpp>
 #include <libtorrent/session_params.hpp>
 #include <libtorrent/settings_pack.hpp>
 
+#include <memory>
 #include <string>
 #include <system_error>
 
@@ -27,8 +29,10 @@ lt::settings_pack SystemSettings();
 // `sessionStatePath` (if it can be read and decoded; why not goes to `readError`) with the
 // system's settings on top. Of the restored settings only the session-wide
 // limits, the proxy, the encryption policy and the DHT's own settings survive;
-// the DHT state and the IP filter are kept as they were.
-lt::session_params MakeSessionParams(const std::string& sessionStatePath, std::error_code& readError);
+// the DHT state and the IP filter are kept as they were. The session's disk
+// access tells `written` of libtorrent's writes to the payload.
+lt::session_params MakeSessionParams(const std::string& sessionStatePath, std::error_code& readError,
+                                     std::shared_ptr<WrittenFiles> written);
 
 // `limits` as the session applies them: an upload limit never below a floor,
 // under which the peers that trade pieces for pieces starve the download.

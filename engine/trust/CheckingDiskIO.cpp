@@ -7,8 +7,9 @@
 #include <algorithm>
 #include <utility>
 
-CheckingDiskIO::CheckingDiskIO(lt::io_context& ios, std::unique_ptr<lt::disk_interface> inner)
-    : m_ios(ios), m_inner(std::move(inner))
+CheckingDiskIO::CheckingDiskIO(lt::io_context& ios, std::unique_ptr<lt::disk_interface> inner,
+                               std::shared_ptr<WrittenFiles> written)
+    : m_ios(ios), m_inner(std::move(inner)), m_written(std::move(written))
 {
 }
 
@@ -63,10 +64,12 @@ void CheckingDiskIO::async_move_storage(lt::storage_index_t storage, std::string
         });
 }
 
-// No hashing handler may be posted once the session is going.
+// No hashing handler may be posted once the session is going. A check's read
+// that a stalled disk holds is waited for a few seconds at most: the close
+// ends, and the read's thread ends on its own once the disk answers.
 void CheckingDiskIO::abort(bool wait)
 {
-    m_hasher.Stop(std::chrono::milliseconds::max());
+    m_hasher.Stop();
     m_inner->abort(wait);
 }
 
@@ -81,7 +84,14 @@ bool CheckingDiskIO::async_write(lt::storage_index_t storage, const lt::peer_req
                                  std::shared_ptr<lt::disk_observer> observer,
                                  std::function<void(const lt::storage_error&)> handler, lt::disk_job_flags_t flags)
 {
-    return m_inner->async_write(storage, request, buffer, std::move(observer), std::move(handler), flags);
+    return m_inner->async_write(
+        storage, request, buffer, std::move(observer),
+        [written = m_written, request, handler = std::move(handler)](const lt::storage_error& error) {
+            if (!error)
+                written->Wrote(request.piece, request.start, request.length);
+            handler(error);
+        },
+        flags);
 }
 
 void CheckingDiskIO::async_hash2(lt::storage_index_t storage, lt::piece_index_t piece, int offset,
@@ -153,12 +163,12 @@ void CheckingDiskIO::settings_updated()
     m_inner->settings_updated();
 }
 
-void TakeOverChecks(lt::session_params& params)
+void TakeOverChecks(lt::session_params& params, std::shared_ptr<WrittenFiles> written)
 {
     lt::disk_io_constructor_type inner =
         params.disk_io_constructor ? std::move(params.disk_io_constructor) : lt::default_disk_io_constructor;
-    params.disk_io_constructor = [inner = std::move(inner)](lt::io_context& ios, const lt::settings_interface& settings,
-                                                            lt::counters& counters) {
-        return std::make_unique<CheckingDiskIO>(ios, inner(ios, settings, counters));
+    params.disk_io_constructor = [inner = std::move(inner), written = std::move(written)](
+                                     lt::io_context& ios, const lt::settings_interface& settings, lt::counters& counters) {
+        return std::make_unique<CheckingDiskIO>(ios, inner(ios, settings, counters), written);
     };
 }

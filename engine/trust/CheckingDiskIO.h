@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PieceHasher.h"
+#include "WrittenFiles.h"
 
 #include <libtorrent/disk_interface.hpp>
 #include <libtorrent/io_context.hpp>
@@ -13,10 +14,11 @@
 // of the files at the start, and of every piece when asked, reads each piece
 // with PieceHasher instead of reading it block by block on every
 // hashing thread at once. Everything else (downloads, uploads, the hashing of
-// downloaded pieces) goes to libtorrent's own disk I/O as before.
+// downloaded pieces) goes to libtorrent's own disk I/O as before, and each
+// write that is done is told to the record of the files libtorrent writes.
 class CheckingDiskIO final : public lt::disk_interface {
 public:
-    CheckingDiskIO(lt::io_context& ios, std::unique_ptr<lt::disk_interface> inner);
+    CheckingDiskIO(lt::io_context& ios, std::unique_ptr<lt::disk_interface> inner, std::shared_ptr<WrittenFiles> written);
 
     lt::storage_holder new_torrent(const lt::storage_params& params, const std::shared_ptr<void>& torrent) override;
     void remove_torrent(lt::storage_index_t storage) override;
@@ -31,6 +33,7 @@ public:
     void async_read(lt::storage_index_t storage, const lt::peer_request& request,
                     std::function<void(lt::disk_buffer_holder, const lt::storage_error&)> handler,
                     lt::disk_job_flags_t flags) override;
+    // Tells `written` of the write once it is done.
     bool async_write(lt::storage_index_t storage, const lt::peer_request& request, const char* buffer,
                      std::shared_ptr<lt::disk_observer> observer,
                      std::function<void(const lt::storage_error&)> handler, lt::disk_job_flags_t flags) override;
@@ -67,8 +70,10 @@ private:
     std::unique_ptr<lt::disk_interface> m_inner;
     // Only libtorrent's network thread calls in, so these need no lock.
     std::map<lt::storage_index_t, Storage> m_storages;
+    std::shared_ptr<WrittenFiles> m_written; // of the session's one torrent
     PieceHasher m_hasher;
 };
 
-// Makes the session's disk I/O the one above, around what `params` chose.
-void TakeOverChecks(lt::session_params& params);
+// Makes the session's disk I/O the one above, around what `params` chose,
+// telling `written` of libtorrent's writes.
+void TakeOverChecks(lt::session_params& params, std::shared_ptr<WrittenFiles> written);

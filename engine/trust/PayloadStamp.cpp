@@ -1,8 +1,10 @@
 #include "PayloadStamp.h"
 
+#include <DataRanges.h>
 #include <Utf8Path.h>
 #include <WholeFile.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -35,10 +37,13 @@ std::vector<GrownFile> TrimGrownFiles(const lt::file_storage& files, const std::
 {
     std::vector<GrownFile> grown;
     ForEachPayloadFile(files, savePath, [&](lt::file_index_t index, const std::string& path) {
+        // Only a file of the folder's own is cut: never one a link leads to,
+        // nor one that has another name elsewhere.
         std::error_code ec;
-        const std::filesystem::path file = PathFromUtf8(path);
-        if (!std::filesystem::is_regular_file(file, ec))
+        const PathEntry entry = ReadPathEntry(path, ec);
+        if (ec || entry.kind != PathKind::RegularFile || entry.names > 1)
             return;
+        const std::filesystem::path file = PathFromUtf8(path);
         const auto size = static_cast<std::int64_t>(std::filesystem::file_size(file, ec));
         const std::int64_t torrentSize = files.file_size(index);
         if (ec || size <= torrentSize)
@@ -47,6 +52,62 @@ std::vector<GrownFile> TrimGrownFiles(const lt::file_storage& files, const std::
         grown.push_back({path, size, torrentSize, ec});
     });
     return grown;
+}
+
+std::vector<ForeignEntry> ForeignEntries(const lt::file_storage& files, const std::string& savePath)
+{
+    std::vector<ForeignEntry> foreign;
+    std::vector<std::string> folders; // seen already
+    const auto look = [&](const std::string& path, bool folder) {
+        std::error_code ec;
+        const PathEntry entry = ReadPathEntry(path, ec);
+        const bool plain = entry.kind == PathKind::Missing
+            || (folder ? entry.kind == PathKind::Folder : entry.kind == PathKind::RegularFile && entry.names <= 1);
+        if (!ec && !plain)
+            foreign.push_back({path, entry});
+    };
+    ForEachPayloadFile(files, savePath, [&](lt::file_index_t, const std::string& path) {
+        const std::filesystem::path inside = PathFromUtf8(path).lexically_relative(PathFromUtf8(savePath));
+        std::filesystem::path folder = PathFromUtf8(savePath);
+        for (auto part = inside.begin(); part != inside.end() && std::next(part) != inside.end(); ++part) {
+            folder /= *part;
+            const std::string name = Utf8FromPath(folder);
+            if (std::find(folders.begin(), folders.end(), name) == folders.end()) {
+                folders.push_back(name);
+                look(name, true);
+            }
+        }
+        look(path, false);
+    });
+    return foreign;
+}
+
+lt::typed_bitfield<lt::piece_index_t> PiecesOnDisk(const lt::file_storage& files, const std::string& savePath,
+                                                   const lt::typed_bitfield<lt::piece_index_t>& claimed)
+{
+    std::vector<std::vector<ByteRange>> data(static_cast<std::size_t>(files.num_files()));
+    ForEachPayloadFile(files, savePath, [&](lt::file_index_t index, const std::string& path) {
+        std::error_code ec;
+        data[static_cast<std::size_t>(static_cast<int>(index))] = DataRanges(path, ec);
+    });
+    // Whether a slice lies within one stretch of data (the stretches are as
+    // long as they go, and in order).
+    const auto isData = [&](const lt::file_slice& slice) {
+        const std::vector<ByteRange>& ranges = data[static_cast<std::size_t>(static_cast<int>(slice.file_index))];
+        const auto after = std::upper_bound(ranges.begin(), ranges.end(), slice.offset,
+                                            [](std::int64_t at, const ByteRange& range) { return at < range.begin; });
+        return after != ranges.begin() && slice.offset + slice.size <= std::prev(after)->end;
+    };
+    lt::typed_bitfield<lt::piece_index_t> found(files.num_pieces(), false);
+    for (const lt::piece_index_t piece : files.piece_range()) {
+        if (piece < claimed.end_index() && claimed[piece])
+            continue;
+        const std::vector<lt::file_slice> slices = files.map_block(piece, 0, files.piece_size(piece));
+        if (std::all_of(slices.begin(), slices.end(),
+                        [&](const lt::file_slice& slice) { return files.pad_file_at(slice.file_index) || isData(slice); }))
+            found.set_bit(piece);
+    }
+    return found;
 }
 
 std::optional<FlushFailure> SyncPayload(const lt::file_storage& files, const std::string& savePath)

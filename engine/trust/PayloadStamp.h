@@ -2,6 +2,7 @@
 
 #include <FileState.h>
 
+#include <libtorrent/bitfield.hpp>
 #include <libtorrent/file_storage.hpp>
 
 #include <cstdint>
@@ -39,6 +40,29 @@ struct GrownFile {
 // lies beyond was appended by another program (a patcher, a sync client, a
 // copy that resumed into it), and a file with it is not the installer.
 std::vector<GrownFile> TrimGrownFiles(const lt::file_storage& files, const std::string& savePath);
+
+// A path of the torrent's that holds what the program must not write through,
+// cut or replace: a link (it leads out of the folder), a file with other
+// names elsewhere (a hard link: writing it writes them), or anything but a
+// regular file where a file belongs (a FIFO, a socket, a device), or a folder
+// there.
+struct ForeignEntry {
+    std::string path;
+    PathEntry entry;
+};
+
+// The torrent's files in `savePath` that are not plain files of their own,
+// and the folders on the way to them inside it (a torrent of several files
+// has a folder of its own) that are not plain folders. Missing ones are fine:
+// libtorrent creates them.
+std::vector<ForeignEntry> ForeignEntries(const lt::file_storage& files, const std::string& savePath);
+
+// The pieces outside `claimed` whose every byte is data the files hold on the
+// disk: what a crash left written since the last resume file, or a payload
+// put back into the folder. A piece that spans a hole (where libtorrent never
+// wrote) or the end of a file is not among them.
+lt::typed_bitfield<lt::piece_index_t> PiecesOnDisk(const lt::file_storage& files, const std::string& savePath,
+                                                   const lt::typed_bitfield<lt::piece_index_t>& claimed);
 
 // A file that could not be flushed, and the system's reason.
 struct FlushFailure {

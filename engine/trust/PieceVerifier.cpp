@@ -4,15 +4,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <mutex>
 #include <utility>
 
 namespace {
 
 constexpr int kBlockSize = 16 * 1024; // the leaves of a v2 hash tree
-// How long a close waits for a read of the check that does not return.
-constexpr auto kStopPatience = std::chrono::seconds(5);
 
 lt::sha256_hash HashOfPair(const lt::sha256_hash& left, const lt::sha256_hash& right)
 {
@@ -68,58 +65,86 @@ bool MatchesV2(const lt::torrent_info& torrent, lt::piece_index_t piece, std::ve
 struct PieceVerifier::Check {
     std::shared_ptr<const lt::torrent_info> torrent;
     std::shared_ptr<UncheckedClaims> claims;
+    FoundWhole foundWhole;
     std::atomic<int> checked{0};
-    mutable std::mutex failedMutex;
-    std::vector<lt::piece_index_t> failed;
+    mutable std::mutex mutex;
+    std::vector<lt::piece_index_t> failed;   // claims
+    std::vector<lt::piece_index_t> notWhole; // pieces found on the disk, not yet taken
 
     // SHA-1 where the torrent has v1 hashes, else its v2 tree.
-    void Take(const PieceHashes& hashes)
+    bool Matches(const PieceHashes& hashes) const
     {
-        const bool matches = !hashes.error
+        return !hashes.error
             && (torrent->info_hashes().has_v1() ? hashes.v1 == torrent->hash_for_piece(hashes.piece)
                                                 : MatchesV2(*torrent, hashes.piece, hashes.blocks));
-        if (matches) {
+    }
+
+    void TakeClaim(const PieceHashes& hashes)
+    {
+        if (Matches(hashes)) {
             claims->Passed(hashes.piece);
         } else {
-            const std::lock_guard lock(failedMutex);
+            const std::lock_guard lock(mutex);
             failed.push_back(hashes.piece);
+        }
+        ++checked;
+    }
+
+    void TakeFound(PieceHashes hashes)
+    {
+        if (Matches(hashes)) {
+            foundWhole(hashes.piece, std::move(hashes.bytes));
+        } else {
+            const std::lock_guard lock(mutex);
+            notWhole.push_back(hashes.piece);
         }
         ++checked;
     }
 };
 
 PieceVerifier::PieceVerifier(std::shared_ptr<const lt::torrent_info> torrent, std::string savePath,
-                             std::shared_ptr<UncheckedClaims> claims, const lt::typed_bitfield<lt::piece_index_t>& claimed)
+                             std::shared_ptr<UncheckedClaims> claims, const lt::typed_bitfield<lt::piece_index_t>& claimed,
+                             const lt::typed_bitfield<lt::piece_index_t>& found, FoundWhole foundWhole)
     : m_check(std::make_shared<Check>())
 {
     m_check->torrent = std::move(torrent);
     m_check->claims = std::move(claims);
+    m_check->foundWhole = std::move(foundWhole);
     const lt::torrent_info& info = *m_check->torrent;
     auto layout = std::make_shared<const PayloadLayout>(PayloadLayout{info.files(), std::move(savePath)});
     const bool v1 = info.info_hashes().has_v1();
+    const auto in = [](const lt::typed_bitfield<lt::piece_index_t>& set, lt::piece_index_t piece) {
+        return piece < set.end_index() && set[piece];
+    };
+    // In the order of the pieces, both kinds together: the files are read once, from start to end.
     for (const lt::piece_index_t piece : info.piece_range()) {
-        if (piece >= claimed.end_index() || !claimed[piece])
+        const bool isClaim = in(claimed, piece);
+        if (!isClaim && !in(found, piece))
             continue;
-        ++m_claimed;
-        m_hasher.Hash({layout, piece, v1, v1 ? 0 : info.files().blocks_in_piece2(piece),
-                       [check = m_check](PieceHashes hashes) { check->Take(hashes); }});
+        ++(isClaim ? m_claimed : m_found);
+        PieceHashJob job{layout, piece, v1, v1 ? 0 : info.files().blocks_in_piece2(piece), {}, !isClaim};
+        if (isClaim)
+            job.done = [check = m_check](PieceHashes hashes) { check->TakeClaim(hashes); };
+        else
+            job.done = [check = m_check](PieceHashes hashes) { check->TakeFound(std::move(hashes)); };
+        m_hasher.Hash(std::move(job));
     }
 }
 
 PieceVerifier::~PieceVerifier()
 {
-    m_hasher.Stop(kStopPatience);
+    m_hasher.Stop();
 }
 
 bool PieceVerifier::Done() const
 {
-    return m_check->checked == m_claimed;
+    return m_check->checked == m_claimed + m_found;
 }
 
 float PieceVerifier::Percent() const
 {
     const int pieces = m_check->torrent->num_pieces();
-    const int settled = pieces - m_claimed + m_check->checked;
+    const int settled = pieces - m_claimed - m_found + m_check->checked;
     return pieces == 0 ? 100.0f : static_cast<float>(settled * 100 / pieces);
 }
 
@@ -127,9 +152,15 @@ std::vector<lt::piece_index_t> PieceVerifier::Failed() const
 {
     std::vector<lt::piece_index_t> failed;
     {
-        const std::lock_guard lock(m_check->failedMutex);
+        const std::lock_guard lock(m_check->mutex);
         failed = m_check->failed;
     }
     std::sort(failed.begin(), failed.end()); // hashed on several threads, in no set order
     return failed;
+}
+
+std::vector<lt::piece_index_t> PieceVerifier::TakeNotWhole()
+{
+    const std::lock_guard lock(m_check->mutex);
+    return std::exchange(m_check->notWhole, {});
 }
