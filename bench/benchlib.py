@@ -50,7 +50,7 @@ class Payload:
             seeds = [argument for url in self.web_seeds for argument in ("-w", url)]
             run("mktorrent", "-d", "-l", str(self.piece_log2), *announce, *seeds, "-o", str(self.torrent),
                 str(self.path), stdout=subprocess.DEVNULL)
-        self.build_program("-UPACKFETCH_DISK_IO", "-UPACKFETCH_TRIAL_SETTINGS")  # the project's defaults
+        self.build_program()  # the project's defaults
         # Servers that drop root (the tracker) read their files under the cache folder.
         for folder in (CACHE, self.path.parent.parent):
             os.chmod(folder, 0o755)
@@ -62,11 +62,12 @@ class Payload:
 
     def build_variant(self, program, option, value):
         """A copy of our program built with the CMake OPTION at VALUE, kept at PROGRAM; the
-        one build folder is reconfigured (so each variant rebuilds little) and set back."""
+        one build folder is reconfigured (so each variant rebuilds little) and built back with the
+        defaults (scripts/build.sh forgets the variant's choice)."""
         self.build_program(f"-D{option}={value}")
         program.write_bytes(self.program.read_bytes())
         program.chmod(0o755)
-        self.build_program(f"-U{option}")
+        self.build_program()
         return program
 
     def variant_program(self, disk_io):

@@ -5,10 +5,12 @@
 # compiler; they are kept outside the checkout, in ~/.cache/packfetch or
 # $PACKFETCH_CACHE, and build-windows/root points to them), then the program.
 # Extra arguments go to the program's CMake configure step, e.g.
-# -DPACKFETCH_TORRENT=FILE. Writes dist/windows/packfetch.exe (the window) and
-# packfetch.com (the same program for the console), which need no DLL beyond
-# Windows' own, dist/packfetch-<version>-win64.zip holding both, and the
-# installer dist/packfetch-<version>-win64-setup.exe.
+# -DPACKFETCH_TORRENT=FILE; without it the program carries the demo torrent,
+# whatever an earlier run built in (scripts/fresh-choices.sh). Writes
+# dist/windows/packfetch.exe (the window) and packfetch.com (the same program
+# for the console), which need no DLL beyond Windows' own,
+# dist/packfetch-<version>-win64.zip holding both, and the installer
+# dist/packfetch-<version>-win64-setup.exe.
 set -eu
 cd "$(dirname "$0")/.."
 top=$(pwd)
@@ -19,6 +21,7 @@ as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
 scripts/install-deps.sh --windows
 . scripts/compiler-cache.sh
+. scripts/fresh-choices.sh
 
 # The cross-built libraries are kept outside the checkout, so that every
 # clone on the machine (and CI's) shares them; another libtorrent, OpenSSL or
@@ -96,7 +99,7 @@ if [ ! -e "$root/lib/libtorrent-rasterbar.a" ]; then
   echo "libtorrent-rasterbar cross-built in $(($(date +%s) - started)) s"
 fi
 
-cmake -S . -B "$work/program" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+cmake -S . -B "$work/program" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" $fresh_choices \
   -DCMAKE_BUILD_TYPE=Release -DPACKFETCH_WERROR=ON $compiler_cache "$@"
 cmake --build "$work/program"
 

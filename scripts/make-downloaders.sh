@@ -5,7 +5,9 @@
 # all in OUTDIR with their SHA-256 sums. The program's names and texts stay
 # its own; only the torrent changes. The builds reuse what earlier builds left
 # (the compiler cache, the cross-built Windows libraries, the build folders):
-# after the first time only the torrent is built anew.
+# after the first time only the torrent is built anew. The torrent is chosen
+# for these builds alone: a plain scripts/package.sh or build-windows.sh
+# afterwards, in the same folders, builds the demo torrent in again.
 #
 #   scripts/make-downloaders.sh TORRENT OUTDIR
 set -eu

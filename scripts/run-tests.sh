@@ -7,11 +7,9 @@
 set -eu
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-# The tests' swarms serve the demo torrent: each build carries it, whatever
-# torrent an earlier configure of the same folders chose.
-demo_torrent=$PWD/resources/demo/Lumo_Demo_Installer.zip.torrent
-# One build makes the package and the tests: they test the objects it ships.
-PACKFETCH_PACKAGE_BUILD_DIR=build scripts/package.sh -DBUILD_TESTING=ON -DPACKFETCH_TORRENT="$demo_torrent" > /dev/null
+# One build makes the package and the tests: they test the objects it ships,
+# with the demo torrent that the tests' swarms serve built in.
+PACKFETCH_PACKAGE_BUILD_DIR=build scripts/package.sh -DBUILD_TESTING=ON > /dev/null
 scripts/in-private-network.sh ctest --test-dir build --output-on-failure \
   --parallel "${CTEST_PARALLEL_LEVEL:-$(($(nproc) * 2))}" "$@"
 # A run narrowed by ctest's arguments is for the Linux tests alone.

@@ -3,12 +3,12 @@
 # then runs it under Wine in a private network namespace with only loopback up.
 set -eu
 cd "$(dirname "$0")/.."
-# The swarm serves the demo torrent, whatever an earlier configure chose.
-demo_torrent=$PWD/resources/demo/Lumo_Demo_Installer.zip.torrent
-scripts/build-windows.sh -DBUILD_TESTING=ON -DPACKFETCH_TORRENT="$demo_torrent"
+# The program with the demo torrent, which the swarm serves, built in.
+scripts/build-windows.sh -DBUILD_TESTING=ON
 
 # The console program once more, with the demo torrent's web seed and its one
 # tracker on https (the info-hash stays: both are outside the torrent's info).
+demo_torrent=$PWD/resources/demo/Lumo_Demo_Installer.zip.torrent
 https_torrent=build-windows/https-demo.torrent
 /usr/bin/python3 - "$demo_torrent" "$https_torrent" <<'PY'
 import sys
@@ -30,5 +30,6 @@ cmake --build build-windows/program-https --target packfetch_console
 
 scripts/in-private-network.sh tests/windows/wine_test.sh dist \
   build-windows/program/tests/windows/windows_unit_tests.exe build-windows/program-https/win32/packfetch.com
-# The publisher's downloaders, signed with a test authority's key.
+# The publisher's downloaders, signed with a test authority's key, and the
+# plain builds after them.
 tests/publisher/downloaders_test.sh
