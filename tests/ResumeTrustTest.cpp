@@ -2,7 +2,7 @@
 // it was saved with, and only the parts of it this program writes; state files
 // only when they are regular files. Whatever is there, the download is called
 // complete only with the right payload.
-#include "support/EngineRun.h"
+#include "support/ResumeTrust.h"
 #include "support/FailingDisk.h"
 #include "support/SlowDisk.h"
 #include "support/StorageErrorUser.h"
@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -45,55 +47,6 @@ struct stat StatusOf(const std::string& path)
     EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
     return status;
 }
-
-class ResumeTrust : public EngineRun {
-protected:
-    // Runs until seeding, then until `readyToClose` says so; true when the
-    // payload was right at the moment the engine called the download complete.
-    bool CompletesWithTheRightPayload(ScriptedHost& host, const LocalSwarm& swarm,
-                                      const std::function<bool()>& readyToClose = [] { return true; })
-    {
-        bool rightWhenComplete = false;
-        host.onQuestion = [&](ScriptedHost&) { rightWhenComplete = swarm.PayloadMatches(File(swarm.Name())); };
-        host.onPump = [&](ScriptedHost& self) {
-            if (Seeding(self) && readyToClose())
-                self.m_state.Quit();
-        };
-        DownloadEngine(host, swarm.TorrentBytes()).RunDownload();
-        EXPECT_FALSE(host.timedOut) << host.Transcript();
-        EXPECT_EQ(host.questions, 1) << host.Transcript();
-        return rightWhenComplete;
-    }
-
-    void DownloadCompletely(const LocalSwarm& swarm, const std::function<bool()>& readyToClose = [] { return true; })
-    {
-        ScriptedHost host(SavePath());
-        ASSERT_TRUE(CompletesWithTheRightPayload(host, swarm, readyToClose));
-    }
-
-    // Overwrites the first `length` bytes of `piece` with zeroes, as another
-    // program would: later than libtorrent's last write by at least one tick
-    // of the clock that stamps files (a few milliseconds), within which two
-    // writes leave the same modification time.
-    void ZeroPiece(const LocalSwarm& swarm, int piece, int length)
-    {
-        const auto torrent = LoadTorrentResource(swarm.TorrentBytes());
-        const std::string zeroes(static_cast<std::size_t>(length), '\0');
-        for (const lt::file_slice& slice : torrent->files().map_block(lt::piece_index_t{piece}, 0, length)) {
-            if (torrent->files().pad_file_at(slice.file_index))
-                continue;
-            const std::string path = torrent->files().file_path(slice.file_index, SavePath());
-            const std::string probe = File("clock probe");
-            do
-                WriteFile(probe, "");
-            while (fs::last_write_time(probe) <= fs::last_write_time(path));
-            fs::remove(probe);
-            std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
-            file.seekp(slice.offset);
-            file.write(zeroes.data(), static_cast<std::streamsize>(slice.size));
-        }
-    }
-};
 
 // Complete, the installer moved away, started again and closed at 40 %: the
 // resume file of that run wins over the old complete one, even once the
@@ -409,7 +362,8 @@ TEST_F(ResumeTrust, ALostFlushIsNeverVouchedForAgain)
 // on a disk far slower than the peers: a peer that connects meanwhile is
 // sent only pieces that passed the check. It never gets a spoilt one (which
 // would have cost it the download and us its trust), and gets the others
-// once they are checked.
+// once they are checked. Its requests for the others are turned down a few
+// hundred times a second at most, however fast it asks again.
 TEST_F(ResumeTrust, UncheckedClaimsAreSentToNoPeer)
 {
     SlowDisk disk(96 << 20);
@@ -426,12 +380,17 @@ TEST_F(ResumeTrust, UncheckedClaimsAreSentToNoPeer)
 
     ScriptedHost host(SavePath());
     const std::string leecherLog = m_leecherDir / "leecher.log";
+    const std::string turnedDown = "requests of peers for pieces not yet checked, turned down meanwhile: ";
+    std::chrono::steady_clock::time_point leecherStarted, checkEnded;
     host.onPump = [&](ScriptedHost& self) {
         if (!m_leecher && self.EngineLogHas("checking the 24 pieces it claims while downloading")) {
             std::vector<std::string> command = PeerToolCommand(swarm.TorrentPath(), m_leecherDir.Path(), "127.0.0.3");
             command.insert(command.end(), {"--leech", "--connect", "127.0.0.1:6881-6891"});
             m_leecher = std::make_unique<Process>(command, leecherLog);
+            leecherStarted = std::chrono::steady_clock::now();
         }
+        if (checkEnded == std::chrono::steady_clock::time_point{} && self.EngineLogHas("corrupt data in "))
+            checkEnded = std::chrono::steady_clock::now();
         // The check in full after the spoilt claims has ended, and the peer
         // has every piece we have.
         if (self.AlertLogHas("now state:downloading , prev state:checking_files")
@@ -443,6 +402,12 @@ TEST_F(ResumeTrust, UncheckedClaimsAreSentToNoPeer)
     ASSERT_FALSE(host.timedOut) << host.Transcript() << ReadFile(leecherLog);
     EXPECT_TRUE(host.EngineLogHas("corrupt data in 8 of the 24 pieces the resume file claimed")) << host.Transcript();
     EXPECT_EQ(ReadFile(leecherLog).find("hash failed"), std::string::npos) << ReadFile(leecherLog);
+    const auto line = std::find_if(host.engineLog.begin(), host.engineLog.end(),
+                                   [&](const std::string& text) { return text.starts_with(turnedDown); });
+    ASSERT_NE(line, host.engineLog.end()) << host.Transcript();
+    const double seconds = std::chrono::duration<double>(checkEnded - leecherStarted).count();
+    // libtorrent keeps at most 500 requests open to a peer.
+    EXPECT_LE(std::stod(line->substr(turnedDown.size())), 1000 * (seconds + 1)) << *line << " in " << seconds << " s";
 }
 
 // A close while the payload is checked in full, at the user's asking, on a
@@ -478,9 +443,27 @@ TEST_F(ResumeTrust, ACloseDuringACheckInFullKeepsWhatWasDownloadedBefore)
         << host.Transcript();
 }
 
-// A close while the claims are checked, from a disk whose read stalls (a
-// sleeping disk, a network share gone): the run still ends, and saves.
-TEST_F(ResumeTrust, ACloseDuringAStalledCheckEndsTheRun)
+enum class StalledCheck {
+    OfTheClaims,   // the payload changed since its resume file: what it claims is checked
+    OfEveryPiece,  // no resume file: libtorrent checks every piece, through our reader
+};
+
+struct Stall {
+    const char* name;
+    StalledCheck check;
+};
+
+void PrintTo(const Stall& stall, std::ostream* out)
+{
+    *out << stall.name;
+}
+
+class StalledReads : public ResumeTrust, public ::testing::WithParamInterface<Stall> {};
+
+// A close while the payload is checked, from a disk whose read stalls (a
+// sleeping disk, a network share gone): the run still ends within the way
+// out's limits, and saves.
+TEST_P(StalledReads, ACloseDuringTheCheckEndsTheRun)
 {
     SlowDisk disk(96 << 20);
     if (!disk.Mounted())
@@ -489,13 +472,18 @@ TEST_F(ResumeTrust, ACloseDuringAStalledCheckEndsTheRun)
     LocalSwarm swarm;
     DownloadCompletely(swarm);
     ZeroPiece(swarm, 5, 1 << 20);
+    const bool claims = GetParam().check == StalledCheck::OfTheClaims;
+    if (!claims)
+        fs::remove(File(swarm.Name() + ".resume"));
     // A read of the payload now takes many minutes.
     if (!disk.SlowReadsTo(1 << 10, File(swarm.Name())))
         GTEST_SKIP() << "no block I/O throttle to slow the disk with";
 
     ScriptedHost host(SavePath());
-    host.onPump = [](ScriptedHost& self) {
-        if (self.EngineLogHas("checking the 24 pieces it claims while downloading") && AThreadWaitsOnTheDisk())
+    host.onPump = [&](ScriptedHost& self) {
+        const bool checking = claims ? self.EngineLogHas("checking the 24 pieces it claims while downloading")
+                                     : self.AlertLogHas("now state:checking_files");
+        if (checking && AThreadWaitsOnTheDisk())
             self.m_state.Quit();
     };
     DownloadEngine(host, swarm.TorrentBytes()).RunDownload();
@@ -504,6 +492,11 @@ TEST_F(ResumeTrust, ACloseDuringAStalledCheckEndsTheRun)
     EXPECT_TRUE(host.EngineLogHas("closing session.................(540)")) << host.Transcript();
     EXPECT_FALSE(host.EngineLogHas("pieces the resume file claimed")) << "the check never ended";
 }
+
+INSTANTIATE_TEST_SUITE_P(Disk, StalledReads,
+                         ::testing::Values(Stall{"OfTheClaims", StalledCheck::OfTheClaims},
+                                           Stall{"OfEveryPiece", StalledCheck::OfEveryPiece}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // A resume file that renames the payload to a path outside the save folder and
 // sets it not to be downloaded: both are dropped, named in one log line, and

@@ -149,9 +149,13 @@ void PayloadTrust::BeginCheck(const lt::torrent_handle& handle)
     // would be: it writes them (the same bytes again) and hashes the piece
     // once more before it counts it. The call returns once libtorrent has
     // copied them, so the check reads no faster than libtorrent takes them.
+    // The piece is wanted again first: libtorrent turns a download that had
+    // all it wanted into one that is complete only when it gets a piece it
+    // wants, so the last piece found makes it a seed as a download does.
     m_verifier = std::make_unique<PieceVerifier>(m_checkTorrent, m_savePath, m_unchecked, m_claims, m_found,
                                                  [handle](lt::piece_index_t piece, std::vector<char> bytes) {
                                                      try {
+                                                         handle.piece_priority(piece, lt::default_priority);
                                                          handle.add_piece(piece, bytes.data());
                                                      } catch (const std::exception&) {
                                                          // the torrent is gone: the run is ending
@@ -243,6 +247,9 @@ PayloadTrust::Verdict PayloadTrust::Settle(const lt::torrent_handle& handle)
             m_host.AppendEngineLogA(std::to_string(found - m_foundNotWhole) + " of the " + std::to_string(found)
                                     + " pieces found on the disk are whole: taken instead of downloaded");
         ReleaseAllFound(handle);
+        if (const long long turnedDown = m_unchecked->TurnedDownCount(); turnedDown > 0)
+            m_host.AppendEngineLogA("requests of peers for pieces not yet checked, turned down meanwhile: "
+                                    + std::to_string(turnedDown));
         if (!failed.empty()) {
             m_host.AppendEngineLogA("corrupt data in " + std::to_string(failed.size()) + " of the "
                                     + std::to_string(claimed)
@@ -258,7 +265,7 @@ PayloadTrust::Verdict PayloadTrust::Settle(const lt::torrent_handle& handle)
         return Verdict::Nothing;
     // Pieces found whole may still be on their way into libtorrent: until it
     // has every one, its finished download is called again once it has.
-    if (handle.status(lt::status_flags_t{}).state != lt::torrent_status::seeding)
+    if (!handle.status(lt::status_flags_t{}).is_seeding)
         return Verdict::Nothing;
     return FilesStillWritten() ? Verdict::Complete : Verdict::CheckInFull;
 }
@@ -307,8 +314,12 @@ void PayloadTrust::ResumeFileWritten(const std::optional<PayloadStamp>& stamp, c
 {
     if (stamp)
         m_vouching.Written(*stamp);
+    // Resume data asked for as a check in full began is of the payload the
+    // check is about to look at: its files' changes are the check's matter.
+    if (changed.empty() || m_checkInFull || m_checkInFullDue)
+        return;
     NoteChanged(changed);
-    m_checkInFullDue = m_checkInFullDue || !changed.empty();
+    m_checkInFullDue = true;
 }
 
 PayloadTrust::ResumeStamp PayloadTrust::StampForResumeFile(Vouching vouching, const PayloadStamp& kept,

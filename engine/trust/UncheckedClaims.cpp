@@ -6,6 +6,7 @@
 
 #include <array>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -23,7 +24,7 @@ void PutBigEndian(char* to, int value)
 
 class GuardedPeer final : public lt::peer_plugin {
 public:
-    GuardedPeer(lt::peer_connection_handle peer, std::shared_ptr<const UncheckedClaims> claims)
+    GuardedPeer(lt::peer_connection_handle peer, std::shared_ptr<UncheckedClaims> claims)
         : m_peer(std::move(peer)), m_claims(std::move(claims))
     {
     }
@@ -41,7 +42,18 @@ public:
     {
         if (!m_claims->Unchecked(request.piece))
             return false;
-        if (m_fast) {
+        if (m_fast)
+            m_turnedDown.push_back(request);
+        return true;
+    }
+
+    // A peer that is turned down asks again at once, for every block it was
+    // refused: answered as they come, it kept asking at 144,000 requests a
+    // second for as long as the check ran. Its requests for unchecked pieces
+    // are turned down once a second instead, all at once.
+    void tick() override
+    {
+        for (const lt::peer_request& request : std::exchange(m_turnedDown, {})) {
             std::array<char, 17> reject{};
             PutBigEndian(reject.data(), 13);
             reject[4] = kRejectRequest;
@@ -49,19 +61,20 @@ public:
             PutBigEndian(reject.data() + 9, request.start);
             PutBigEndian(reject.data() + 13, request.length);
             m_peer.send_buffer(reject.data(), static_cast<int>(reject.size()));
+            m_claims->TurnedDown();
         }
-        return true;
     }
 
 private:
     lt::peer_connection_handle m_peer;
-    std::shared_ptr<const UncheckedClaims> m_claims;
+    std::shared_ptr<UncheckedClaims> m_claims;
+    std::vector<lt::peer_request> m_turnedDown; // since the last tick
     bool m_fast = false;
 };
 
 class GuardedTorrent final : public lt::torrent_plugin {
 public:
-    explicit GuardedTorrent(std::shared_ptr<const UncheckedClaims> claims) : m_claims(std::move(claims)) {}
+    explicit GuardedTorrent(std::shared_ptr<UncheckedClaims> claims) : m_claims(std::move(claims)) {}
 
     std::shared_ptr<lt::peer_plugin> new_connection(const lt::peer_connection_handle& peer) override
     {
@@ -71,7 +84,7 @@ public:
     }
 
 private:
-    std::shared_ptr<const UncheckedClaims> m_claims;
+    std::shared_ptr<UncheckedClaims> m_claims;
 };
 
 } // namespace
@@ -96,7 +109,7 @@ void UncheckedClaims::Passed(lt::piece_index_t piece)
         m_unchecked[index] = false;
 }
 
-void GuardTorrent(lt::add_torrent_params& params, std::shared_ptr<const UncheckedClaims> claims)
+void GuardTorrent(lt::add_torrent_params& params, std::shared_ptr<UncheckedClaims> claims)
 {
     params.extensions.push_back(
         [claims = std::move(claims)](const lt::torrent_handle&, lt::client_data_t) -> std::shared_ptr<lt::torrent_plugin> {
