@@ -53,16 +53,21 @@ PathEntry ReadPathEntry(const std::string& path, std::error_code& ec)
 {
     ec.clear();
     const std::wstring wide = Widen(path);
-    const DWORD attributes = GetFileAttributesW(wide.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
+    // The folder's own entry for the name, as a listing of the folder shows
+    // it: a link (a symbolic link, a junction) is itself, not what it leads
+    // to, even when that is gone.
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = FindFirstFileW(wide.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
             ec = {static_cast<int>(error), std::system_category()};
         return {};
     }
-    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+    FindClose(search);
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
         return {PathKind::Link};
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
         return {PathKind::Folder};
     const HANDLE file = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);

@@ -2,11 +2,14 @@
 // folder lock and the program's folder, all with non-ASCII paths.
 #include "WindowsTestFolder.h"
 
+#include <DataRanges.h>
 #include <ErrorText.h>
 #include <ExecutableFolder.h>
 #include <FileState.h>
 #include <FolderLock.h>
 #include <FolderMutexName.h>
+#include <SequentialFile.h>
+#include <WideText.h>
 #include <ShellFolder.h>
 #include <WholeFile.h>
 #include <persistence/ResumeFiles.h>
@@ -124,6 +127,50 @@ TEST_F(WholeFiles, FileStatesSeeWhatSettingTimesBackHides)
     EXPECT_FALSE(ec) << ec.message();
     EXPECT_EQ(replaced.size, first.size);
     EXPECT_NE(replaced.fileId, first.fileId) << "another file in its place";
+}
+
+// What stands where an installer file belongs, as the start sees it: a
+// link (any reparse point) and a file with another name are told apart from a
+// file of the folder's own, and never followed.
+TEST_F(WholeFiles, PathEntriesTellLinksAndOtherNamesFromOwnFiles)
+{
+    const std::string own = File("安裝檔.bin");
+    Write(own, "content");
+    std::error_code ec;
+    EXPECT_EQ(ReadPathEntry(own, ec).kind, PathKind::RegularFile);
+    EXPECT_EQ(ReadPathEntry(own, ec).names, 1u);
+    EXPECT_EQ(ReadPathEntry(File("missing"), ec).kind, PathKind::Missing);
+    EXPECT_EQ(ReadPathEntry(File("missing\\file"), ec).kind, PathKind::Missing);
+    EXPECT_FALSE(ec) << ec.message();
+    EXPECT_EQ(ReadPathEntry(Utf8FromPath(m_folder), ec).kind, PathKind::Folder);
+
+    const std::string other = File("另一個名字.bin");
+    ASSERT_TRUE(CreateHardLinkW(Widen(other).c_str(), Widen(own).c_str(), nullptr));
+    EXPECT_EQ(ReadPathEntry(own, ec).names, 2u);
+
+    // Wine 8 says it made the link and makes none.
+    const std::string link = File("連結.bin");
+    if (!CreateSymbolicLinkW(Widen(link).c_str(), Widen(own).c_str(), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)
+        || GetFileAttributesW(Widen(link).c_str()) == INVALID_FILE_ATTRIBUTES)
+        GTEST_SKIP() << "this system makes no symbolic links";
+    EXPECT_EQ(ReadPathEntry(link, ec).kind, PathKind::Link);
+    std::error_code readError;
+    const SequentialFile followed(link, readError);
+    EXPECT_FALSE(followed.Opened()) << "a check reads no file through a link";
+}
+
+// A file holds data from end to end unless it is sparse; DataRanges then
+// says where.
+TEST_F(WholeFiles, DataRangesOfAPlainFileAreTheWholeFile)
+{
+    const std::string file = File("資料.bin");
+    Write(file, std::string(100000, 'x'));
+    std::error_code ec;
+    const std::vector<ByteRange> ranges = DataRanges(file, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    ASSERT_EQ(ranges.size(), 1u);
+    EXPECT_EQ(ranges.front().begin, 0);
+    EXPECT_EQ(ranges.front().end, 100000);
 }
 
 using FolderLocks = WindowsTestFolder;
