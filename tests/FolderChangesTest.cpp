@@ -4,6 +4,7 @@
 // file claims, links and special files where the installer belongs. The
 // download is called complete only with the right payload, nothing intact is
 // fetched again, and nothing outside the folder is written.
+#include "support/NamedCase.h"
 #include "support/ResumeTrust.h"
 #include "support/SlowDisk.h"
 
@@ -40,17 +41,7 @@ enum class Change {
     FolderRemoved, // the torrent's whole folder removed
 };
 
-struct DuringDownload {
-    const char* name;
-    Change change;
-};
-
-void PrintTo(const DuringDownload& change, std::ostream* out)
-{
-    *out << change.name;
-}
-
-class ChangedWhileDownloading : public ResumeTrust, public ::testing::WithParamInterface<DuringDownload> {};
+class ChangedWhileDownloading : public ResumeTrust, public ::testing::WithParamInterface<NamedCase<Change>> {};
 
 // libtorrent goes on writing into the file it opened, which is no longer in
 // the folder: at the completion the file at the path is another one, or none,
@@ -70,11 +61,11 @@ TEST_P(ChangedWhileDownloading, IsCompleteOnlyWithTheRightPayload)
         // libtorrent is writing the first file.
         if (!changed && self.m_state == bt_running && self.LastProgress() >= 20 && fs::exists(first)) {
             changed = true;
-            if (GetParam().change == Change::RenamedOver) {
+            if (GetParam().kind == Change::RenamedOver) {
                 WriteFile(folder + "/part-1.bin.new", Bytes(12 << 20, 'p'));
                 fs::rename(folder + "/part-1.bin.new", first);
             } else {
-                fs::remove_all(GetParam().change == Change::FileRemoved ? first : folder);
+                fs::remove_all(GetParam().kind == Change::FileRemoved ? first : folder);
             }
         }
         QuitWhenSeeding(self);
@@ -89,10 +80,10 @@ TEST_P(ChangedWhileDownloading, IsCompleteOnlyWithTheRightPayload)
 }
 
 INSTANTIATE_TEST_SUITE_P(Folder, ChangedWhileDownloading,
-                         ::testing::Values(DuringDownload{"RenamedOver", Change::RenamedOver},
-                                           DuringDownload{"FileRemoved", Change::FileRemoved},
-                                           DuringDownload{"FolderRemoved", Change::FolderRemoved}),
-                         [](const auto& test) { return std::string(test.param.name); });
+                         ::testing::Values(NamedCase<Change>{"RenamedOver", Change::RenamedOver},
+                                           NamedCase<Change>{"FileRemoved", Change::FileRemoved},
+                                           NamedCase<Change>{"FolderRemoved", Change::FolderRemoved}),
+                         CaseName());
 
 enum class Between {
     FolderAwayForOneStart,  // the payload's folder moved away for one start, then back
@@ -100,17 +91,7 @@ enum class Between {
     ClaimsOfNothing,        // a resume file of someone else's that claims no piece
 };
 
-struct BetweenStarts {
-    const char* name;
-    Between what;
-};
-
-void PrintTo(const BetweenStarts& change, std::ostream* out)
-{
-    *out << change.name;
-}
-
-class OnTheDisk : public ResumeTrust, public ::testing::WithParamInterface<BetweenStarts> {};
+class OnTheDisk : public ResumeTrust, public ::testing::WithParamInterface<NamedCase<Between>> {};
 
 // A complete payload that a start did not find whole (moved away meanwhile),
 // or whose resume file claims nothing, is checked at the next start and taken
@@ -122,25 +103,22 @@ TEST_P(OnTheDisk, AnIntactPayloadIsNeverFetchedAgain)
     DownloadCompletely(swarm);
     const std::string payload = File(swarm.Name());
     const std::string resumeFile = File(swarm.Name() + ".resume");
-    if (GetParam().what == Between::ClaimsOfNothing) {
+    if (GetParam().kind == Between::ClaimsOfNothing) {
         lt::add_torrent_params nothing;
         nothing.info_hashes = LoadTorrentResource(swarm.TorrentBytes())->info_hashes();
         nothing.have_pieces.resize(24, false);
         const std::vector<char> resume = lt::write_resume_data_buf(nothing);
         WriteFile(resumeFile, std::string(resume.begin(), resume.end()));
     } else {
-        const std::string moved = GetParam().what == Between::FolderAwayForOneStart ? payload : payload + "/part-2.bin";
+        const std::string moved = GetParam().kind == Between::FolderAwayForOneStart ? payload : payload + "/part-2.bin";
         fs::rename(moved, File("moved away"));
         {
             ScriptedHost host(SavePath());
-            host.onPump = [](ScriptedHost& self) {
-                if (self.AlertLogHas("now state:downloading , prev state:checking_files"))
-                    self.m_state.Quit();
-            };
+            host.onPump = QuitOnceTheFilesAreChecked;
             DownloadEngine(host, swarm.TorrentBytes()).RunDownload();
             ASSERT_FALSE(host.timedOut) << host.Transcript();
         }
-        if (GetParam().what == Between::FolderAwayForOneStart)
+        if (GetParam().kind == Between::FolderAwayForOneStart)
             fs::remove_all(payload); // what the start made of it
         fs::rename(File("moved away"), moved);
     }
@@ -148,19 +126,14 @@ TEST_P(OnTheDisk, AnIntactPayloadIsNeverFetchedAgain)
     swarm.StopSeeder();
 
     ScriptedHost host(SavePath());
-    bool rightWhenComplete = false;
-    host.onQuestion = [&](ScriptedHost&) { rightWhenComplete = swarm.PayloadMatches(payload); };
-    host.onPump = QuitWhenSeeding;
-    DownloadEngine(host, swarm.TorrentBytes()).RunDownload();
-    ASSERT_FALSE(host.timedOut) << host.Transcript();
-    EXPECT_TRUE(rightWhenComplete) << host.Transcript();
+    EXPECT_TRUE(CompletesWithTheRightPayload(host, swarm)) << host.Transcript();
 }
 
 INSTANTIATE_TEST_SUITE_P(Payload, OnTheDisk,
-                         ::testing::Values(BetweenStarts{"FolderAwayForOneStart", Between::FolderAwayForOneStart},
-                                           BetweenStarts{"OneFileAwayForOneStart", Between::OneFileAwayForOneStart},
-                                           BetweenStarts{"ClaimsOfNothing", Between::ClaimsOfNothing}),
-                         [](const auto& test) { return std::string(test.param.name); });
+                         ::testing::Values(NamedCase<Between>{"FolderAwayForOneStart", Between::FolderAwayForOneStart},
+                                           NamedCase<Between>{"OneFileAwayForOneStart", Between::OneFileAwayForOneStart},
+                                           NamedCase<Between>{"ClaimsOfNothing", Between::ClaimsOfNothing}),
+                         CaseName());
 
 // A crash between two resume files: the disk holds pieces the last one does
 // not claim. The next start finds them on the disk, checks them while it
@@ -209,31 +182,21 @@ enum class Stands {
     Fifo,
 };
 
-struct InThePath {
-    const char* name;
-    Stands what;
-    bool folderTorrent;
-};
-
-void PrintTo(const InThePath& entry, std::ostream* out)
-{
-    *out << entry.name;
-}
-
-class InPlaceOfTheInstaller : public ResumeTrust, public ::testing::WithParamInterface<InThePath> {};
+class InPlaceOfTheInstaller : public ResumeTrust, public ::testing::WithParamInterface<NamedCase<Stands>> {};
 
 // Where the installer (or its folder) belongs stands a link out of the save
 // folder, a file with another name outside it, or a FIFO: the start refuses,
 // names it, and neither follows, cuts, writes nor blocks on it.
 TEST_P(InPlaceOfTheInstaller, ALinkOrSpecialFileRefusesTheStartAndWhatIsOutsideIsLeftAlone)
 {
-    const InThePath entry = GetParam();
-    LocalSwarm swarm = entry.folderTorrent ? LocalSwarm({.fileSizes = kThreeFiles}) : LocalSwarm();
+    const Stands what = GetParam().kind;
+    // A link to a folder stands where a torrent of several files has its own.
+    LocalSwarm swarm = what == Stands::LinkToAFolderOutside ? LocalSwarm({.fileSizes = kThreeFiles}) : LocalSwarm();
     TempDir outside;
     const std::string target = outside / "elsewhere";
     const std::string content = Bytes(50 << 20, 'o'); // longer than the installer: a cut-back would cut it
     const std::string path = File(swarm.Name());
-    switch (entry.what) {
+    switch (what) {
     case Stands::LinkToAFileOutside:
         WriteFile(target, content);
         fs::create_symlink(target, path);
@@ -258,17 +221,17 @@ TEST_P(InPlaceOfTheInstaller, ALinkOrSpecialFileRefusesTheStartAndWhatIsOutsideI
     EXPECT_EQ(engine.Outcome().kind, RunOutcome::Kind::NotStarted) << host.Transcript();
     EXPECT_EQ(host.statuses.back().text, FillIn(kForeignEntryStatus, {swarm.Name()})) << host.Transcript();
     EXPECT_TRUE(host.EngineLogHas(path + " is ")) << host.Transcript();
-    if (entry.what != Stands::Fifo) {
-        const std::string outsideFile = entry.what == Stands::LinkToAFolderOutside ? target + "/part-1.bin" : target;
+    if (what != Stands::Fifo) {
+        const std::string outsideFile = what == Stands::LinkToAFolderOutside ? target + "/part-1.bin" : target;
         EXPECT_EQ(ReadFile(outsideFile), content);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Where, InPlaceOfTheInstaller,
-                         ::testing::Values(InThePath{"LinkToAFileOutside", Stands::LinkToAFileOutside, false},
-                                           InThePath{"FolderLinkedOutside", Stands::LinkToAFolderOutside, true},
-                                           InThePath{"HardLinkToAFileOutside", Stands::HardLinkToAFileOutside, false},
-                                           InThePath{"Fifo", Stands::Fifo, false}),
-                         [](const auto& test) { return std::string(test.param.name); });
+                         ::testing::Values(NamedCase<Stands>{"LinkToAFileOutside", Stands::LinkToAFileOutside},
+                                           NamedCase<Stands>{"FolderLinkedOutside", Stands::LinkToAFolderOutside},
+                                           NamedCase<Stands>{"HardLinkToAFileOutside", Stands::HardLinkToAFileOutside},
+                                           NamedCase<Stands>{"Fifo", Stands::Fifo}),
+                         CaseName());
 
 } // namespace

@@ -2,6 +2,7 @@
 // it was saved with, and only the parts of it this program writes; state files
 // only when they are regular files. Whatever is there, the download is called
 // complete only with the right payload.
+#include "support/NamedCase.h"
 #include "support/ResumeTrust.h"
 #include "support/FailingDisk.h"
 #include "support/SlowDisk.h"
@@ -220,10 +221,7 @@ TEST_F(ResumeTrust, APayloadChangedWhileSeedingIsNotCalledCompleteWithoutAPeer)
     swarm.StopSeeder();
 
     ScriptedHost host(SavePath());
-    host.onPump = [](ScriptedHost& self) {
-        if (self.AlertLogHas("now state:downloading , prev state:checking_files"))
-            self.m_state.Quit();
-    };
+    host.onPump = QuitOnceTheFilesAreChecked;
     DownloadEngine(host, swarm.TorrentBytes()).RunDownload();
 
     ASSERT_FALSE(host.timedOut) << host.Transcript();
@@ -448,17 +446,7 @@ enum class StalledCheck {
     OfEveryPiece,  // no resume file: libtorrent checks every piece, through our reader
 };
 
-struct Stall {
-    const char* name;
-    StalledCheck check;
-};
-
-void PrintTo(const Stall& stall, std::ostream* out)
-{
-    *out << stall.name;
-}
-
-class StalledReads : public ResumeTrust, public ::testing::WithParamInterface<Stall> {};
+class StalledReads : public ResumeTrust, public ::testing::WithParamInterface<NamedCase<StalledCheck>> {};
 
 // A close while the payload is checked, from a disk whose read stalls (a
 // sleeping disk, a network share gone): the run still ends within the way
@@ -472,7 +460,7 @@ TEST_P(StalledReads, ACloseDuringTheCheckEndsTheRun)
     LocalSwarm swarm;
     DownloadCompletely(swarm);
     ZeroPiece(swarm, 5, 1 << 20);
-    const bool claims = GetParam().check == StalledCheck::OfTheClaims;
+    const bool claims = GetParam().kind == StalledCheck::OfTheClaims;
     if (!claims)
         fs::remove(File(swarm.Name() + ".resume"));
     // A read of the payload now takes many minutes.
@@ -494,9 +482,9 @@ TEST_P(StalledReads, ACloseDuringTheCheckEndsTheRun)
 }
 
 INSTANTIATE_TEST_SUITE_P(Disk, StalledReads,
-                         ::testing::Values(Stall{"OfTheClaims", StalledCheck::OfTheClaims},
-                                           Stall{"OfEveryPiece", StalledCheck::OfEveryPiece}),
-                         [](const auto& test) { return std::string(test.param.name); });
+                         ::testing::Values(NamedCase<StalledCheck>{"OfTheClaims", StalledCheck::OfTheClaims},
+                                           NamedCase<StalledCheck>{"OfEveryPiece", StalledCheck::OfEveryPiece}),
+                         CaseName());
 
 // A resume file that renames the payload to a path outside the save folder and
 // sets it not to be downloaded: both are dropped, named in one log line, and

@@ -36,6 +36,13 @@ protected:
             host.m_state.Quit();
     }
 
+    // Closes once libtorrent has checked every piece of the files and downloads.
+    static void QuitOnceTheFilesAreChecked(ScriptedHost& host)
+    {
+        if (host.AlertLogHas("now state:downloading , prev state:checking_files"))
+            host.m_state.Quit();
+    }
+
     // Runs the download in `host` until `percent` is reached, then closes;
     // returns the progress at the close. The progress of a check of the files
     // does not count: only the downloading status line's.
