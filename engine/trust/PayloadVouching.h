@@ -24,10 +24,12 @@ enum class Vouching {
 // only with libtorrent's own writes: while the torrent writes nothing
 // (seeding, paused, checking) each file keeps the stamp of the payload's last
 // known content, so a change another program makes meanwhile shows at the
-// next start, which then checks what the file claims. A change made while
-// libtorrent writes too is taken into the next stamp: the stamp cannot tell
-// the two apart. Pieces taken on trust and still being checked are vouched
-// for by no file until the check has passed.
+// next start, which then checks what the file claims. A change another
+// program writes into a file while libtorrent writes too is taken into the
+// next stamp: the stamp cannot tell the two apart (a file replaced or removed
+// meanwhile is another matter: WrittenFiles sees it). Pieces taken on trust
+// and still being checked are vouched for by no file until the check has
+// passed. PayloadTrust decides on what this measures.
 class PayloadVouching {
 public:
     // The start: the payload as it is now, and the resume data the torrent
