@@ -85,6 +85,35 @@ INSTANTIATE_TEST_SUITE_P(Folder, ChangedWhileDownloading,
                                            NamedCase<Change>{"FolderRemoved", Change::FolderRemoved}),
                          CaseName());
 
+// A link to a file outside the folder renamed over the installer while it
+// downloads: the download writes nothing more, nothing through the link, and
+// says why in the storage error's status line.
+TEST_F(ResumeTrust, ALinkPutInTheInstallersPlaceIsNeverWrittenThrough)
+{
+    LocalSwarm swarm({.seederUploadLimit = 3 << 20, .seeder = Seeder::Libtorrent, .fileSizes = kThreeFiles});
+    TempDir outside;
+    const std::string target = outside / "elsewhere";
+    const std::string content = Bytes(12 << 20, 'o');
+    WriteFile(target, content);
+    const std::string first = File(swarm.Name() + "/part-1.bin");
+    const std::string stopped =
+        std::string("存檔錯誤：") + FillIn(kForeignEntryReason, {swarm.Name() + "/part-1.bin"});
+    ScriptedHost host(SavePath());
+    host.onPump = [&](ScriptedHost& self) {
+        if (self.m_state == bt_running && self.LastProgress() >= 20 && fs::is_regular_file(fs::symlink_status(first))) {
+            fs::create_symlink(target, first + ".new");
+            fs::rename(first + ".new", first);
+        }
+        if (self.statuses.back().text.starts_with(stopped))
+            self.m_state.Quit();
+    };
+    DownloadEngine(host, swarm.TorrentBytes()).RunDownload();
+
+    ASSERT_FALSE(host.timedOut) << host.Transcript();
+    EXPECT_EQ(host.questions, 0) << host.Transcript();
+    EXPECT_EQ(ReadFile(target), content);
+}
+
 enum class Between {
     FolderAwayForOneStart,  // the payload's folder moved away for one start, then back
     OneFileAwayForOneStart, // one of its files likewise

@@ -276,6 +276,8 @@ void DownloadEngine::HandleAlert(const lt::alert* alert)
         // interface gets seconds after it comes up) changes no way to the swarm.
         if (!(listening->address.is_v6() && listening->address.to_v6().is_link_local()))
             m_contact.ListenSocketOpened(listening->address.to_string() + ":" + std::to_string(listening->port));
+    } else if (lt::alert_cast<lt::file_error_alert>(alert)) {
+        m_trust.FileFailed();
     } else if (const auto* stats = lt::alert_cast<lt::session_stats_alert>(alert)) {
         if (m_run != nullptr)
             m_guard.OnStats(m_run->session, m_run->handle, *stats);
@@ -325,6 +327,10 @@ void DownloadEngine::SettlePayload(const lt::torrent_handle& handle)
 {
     switch (m_trust.Settle(handle)) {
     case PayloadTrust::Verdict::CheckInFull: CheckInFull(handle, false); break;
+    case PayloadTrust::Verdict::StopWriting:
+        m_lastFileError = m_trust.StopReason();
+        handle.set_flags(lt::torrent_flags::upload_mode);
+        break;
     case PayloadTrust::Verdict::Complete:
         CompleteDownload(handle);
         if (m_host.m_state != bt_quit)
@@ -403,8 +409,10 @@ bool DownloadEngine::RoomToContinue()
     if (m_run == nullptr)
         return true;
     const lt::torrent_status status = m_run->handle.status(lt::torrent_handle::query_save_path);
-    PhaseResult<> room =
-        ShortOfRoom(m_host, m_run->handle.torrent_file()->files(), status.save_path, kNoRoomToContinueStatus);
+    const lt::file_storage& files = m_run->handle.torrent_file()->files();
+    PhaseResult<> room = m_trust.AdmitFolder(files, status.save_path, kForeignEntryContinueStatus);
+    if (room)
+        room = ShortOfRoom(m_host, files, status.save_path, kNoRoomToContinueStatus);
     if (!room)
         m_host.ShowStatus({std::move(room.refusal().status), WholePercent(status.progress_ppm)});
     return static_cast<bool>(room);

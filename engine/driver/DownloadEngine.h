@@ -61,9 +61,9 @@ public:
     // pass that was handling alerts. False when no download runs.
     bool SaveBeforeProcessEnd(std::chrono::milliseconds wait);
 
-    // Whether the payload's volume has room for what it still needs, before a
-    // paused download goes on; when not, the status line says so. True when
-    // no download runs.
+    // Whether a paused download may go on: the payload's paths are the
+    // folder's own, and its volume has room for what it still needs; when
+    // not, the status line says why. True when no download runs.
     bool RoomToContinue();
 
     // The user's requests from the window's menu. Like the start button's

@@ -30,7 +30,7 @@ PhaseResult<AddedTorrent> AddEmbeddedTorrent(EngineHost& host, lt::session& sess
     host.AppendEngineLogA("download_filename : " + download_filename + "..............(388)");
     RemoveLeftTemporaries(ResumeSavePath(save_path_str, download_filename));
 
-    if (PhaseResult<> admitted = trust.AdmitFolder(torrent->files(), save_path_str); !admitted)
+    if (PhaseResult<> admitted = trust.AdmitFolder(torrent->files(), save_path_str, kForeignEntryStatus); !admitted)
         return std::move(admitted.refusal());
     // Before anything is stamped or checked: the bytes past a file's end are
     // no part of the installer.

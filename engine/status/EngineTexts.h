@@ -10,6 +10,10 @@ inline constexpr std::string_view kFolderInUseStatus = "存檔目錄正由另一
 // {the path in the save folder}: a link, a file with other names, or a special
 // file where a file of the installer belongs, which the download never writes through.
 inline constexpr std::string_view kForeignEntryStatus = "存檔目錄中的「{}」是連結或特殊檔案，無法開始下載：請移走它，或選擇別的存檔目錄";
+inline constexpr std::string_view kForeignEntryContinueStatus = "存檔目錄中的「{}」是連結或特殊檔案，無法繼續下載：請移走它，或選擇別的存檔目錄";
+// {the path in the save folder}: the same, found while downloading; the
+// storage error's status line tells it.
+inline constexpr std::string_view kForeignEntryReason = "存檔目錄中的「{}」是連結或特殊檔案";
 // {the reason}
 inline constexpr std::string_view kStartFailedStatus = "無法開始下載：{}";
 // {bytes still to write} {bytes free}: the save folder's volume has too little room.

@@ -84,6 +84,15 @@ bool CheckingDiskIO::async_write(lt::storage_index_t storage, const lt::peer_req
                                  std::shared_ptr<lt::disk_observer> observer,
                                  std::function<void(const lt::storage_error&)> handler, lt::disk_job_flags_t flags)
 {
+    // A file refused for what stands in its place is a storage error of
+    // libtorrent's: it stops writing, and keeps serving what it has.
+    if (const auto refused = m_written->WriteRefusedAt(request.piece, request.start, request.length)) {
+        boost::asio::post(m_ios, [handler = std::move(handler), file = *refused] {
+            handler(lt::storage_error(boost::system::errc::make_error_code(boost::system::errc::operation_not_permitted),
+                                      file, lt::operation_t::file_open));
+        });
+        return false;
+    }
     return m_inner->async_write(
         storage, request, buffer, std::move(observer),
         [written = m_written, request, handler = std::move(handler)](const lt::storage_error& error) {

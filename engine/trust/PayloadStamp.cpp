@@ -54,30 +54,36 @@ std::vector<GrownFile> TrimGrownFiles(const lt::file_storage& files, const std::
     return grown;
 }
 
+std::optional<ForeignEntry> ForeignOnTheWay(const std::string& savePath, const std::string& path)
+{
+    const auto foreign = [](const std::string& at, bool folder) -> std::optional<ForeignEntry> {
+        std::error_code ec;
+        const PathEntry entry = ReadPathEntry(at, ec);
+        const bool plain = entry.kind == PathKind::Missing
+            || (folder ? entry.kind == PathKind::Folder : entry.kind == PathKind::RegularFile && entry.names <= 1);
+        if (ec || plain)
+            return std::nullopt;
+        return ForeignEntry{at, entry};
+    };
+    const std::filesystem::path inside = PathFromUtf8(path).lexically_relative(PathFromUtf8(savePath));
+    std::filesystem::path folder = PathFromUtf8(savePath);
+    for (auto part = inside.begin(); part != inside.end() && std::next(part) != inside.end(); ++part) {
+        folder /= *part;
+        if (auto found = foreign(Utf8FromPath(folder), true))
+            return found;
+    }
+    return foreign(path, false);
+}
+
 std::vector<ForeignEntry> ForeignEntries(const lt::file_storage& files, const std::string& savePath)
 {
     std::vector<ForeignEntry> foreign;
-    std::vector<std::string> folders; // seen already
-    const auto look = [&](const std::string& path, bool folder) {
-        std::error_code ec;
-        const PathEntry entry = ReadPathEntry(path, ec);
-        const bool plain = entry.kind == PathKind::Missing
-            || (folder ? entry.kind == PathKind::Folder : entry.kind == PathKind::RegularFile && entry.names <= 1);
-        if (!ec && !plain)
-            foreign.push_back({path, entry});
-    };
     ForEachPayloadFile(files, savePath, [&](lt::file_index_t, const std::string& path) {
-        const std::filesystem::path inside = PathFromUtf8(path).lexically_relative(PathFromUtf8(savePath));
-        std::filesystem::path folder = PathFromUtf8(savePath);
-        for (auto part = inside.begin(); part != inside.end() && std::next(part) != inside.end(); ++part) {
-            folder /= *part;
-            const std::string name = Utf8FromPath(folder);
-            if (std::find(folders.begin(), folders.end(), name) == folders.end()) {
-                folders.push_back(name);
-                look(name, true);
-            }
-        }
-        look(path, false);
+        std::optional<ForeignEntry> found = ForeignOnTheWay(savePath, path);
+        // A folder of several files is named once.
+        if (found && std::none_of(foreign.begin(), foreign.end(),
+                                  [&](const ForeignEntry& seen) { return seen.path == found->path; }))
+            foreign.push_back(std::move(*found));
     });
     return foreign;
 }

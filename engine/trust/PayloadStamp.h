@@ -51,6 +51,11 @@ struct ForeignEntry {
     PathEntry entry;
 };
 
+// What stands on the way from `savePath` to the torrent's file at `path`
+// inside it (its folders in the save folder, and the file) that is not a
+// plain folder or file of the folder's own; none when all are, or missing.
+std::optional<ForeignEntry> ForeignOnTheWay(const std::string& savePath, const std::string& path);
+
 // The torrent's files in `savePath` that are not plain files of their own,
 // and the folders on the way to them inside it (a torrent of several files
 // has a folder of its own) that are not plain folders. Missing ones are fine:

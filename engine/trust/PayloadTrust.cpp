@@ -35,6 +35,11 @@ bool ClaimsOf(const lt::file_storage& files, lt::file_index_t file, const lt::ad
     return false;
 }
 
+std::string InFolder(const std::string& path, const std::string& savePath)
+{
+    return Utf8FromPath(PathFromUtf8(path).lexically_relative(PathFromUtf8(savePath)));
+}
+
 std::string WhatItIs(const PathEntry& entry)
 {
     switch (entry.kind) {
@@ -49,17 +54,16 @@ std::string WhatItIs(const PathEntry& entry)
 
 } // namespace
 
-PhaseResult<> PayloadTrust::AdmitFolder(const lt::file_storage& files, const std::string& savePath)
+PhaseResult<> PayloadTrust::AdmitFolder(const lt::file_storage& files, const std::string& savePath,
+                                        std::string_view pattern)
 {
     const std::vector<ForeignEntry> foreign = ForeignEntries(files, savePath);
     if (foreign.empty())
         return {};
     for (const ForeignEntry& entry : foreign)
         m_host.AppendEngineLogA(entry.path + " is " + WhatItIs(entry.entry)
-                                + ": the download writes only files of the save folder's own, and does not start");
-    const std::string inFolder =
-        Utf8FromPath(PathFromUtf8(foreign.front().path).lexically_relative(PathFromUtf8(savePath)));
-    return Refusal{FillIn(kForeignEntryStatus, {inFolder})};
+                                + ": the download writes only files of the save folder's own");
+    return Refusal{FillIn(pattern, {InFolder(foreign.front().path, savePath)})};
 }
 
 void PayloadTrust::CutBackGrownFiles(const lt::file_storage& files, const std::string& savePath)
@@ -106,6 +110,7 @@ void PayloadTrust::PrepareAddition(lt::add_torrent_params& params, const std::st
     m_corruptClaims.clear();
     m_completionHeld = false;
     m_checkInFullDue = false;
+    m_stopDue = false;
     m_checkInFull = false;
     m_checkInFullEnded = false;
     m_filesChecked = false;
@@ -194,7 +199,7 @@ void PayloadTrust::TorrentChecked(const lt::torrent_handle& handle, const lt::ty
 
 bool PayloadTrust::ChecksPending() const
 {
-    return CheckUnderway() || m_completionHeld || m_checkInFullDue;
+    return CheckUnderway() || m_completionHeld || m_checkInFullDue || m_stopDue;
 }
 
 bool PayloadTrust::CompletesNow()
@@ -203,10 +208,8 @@ bool PayloadTrust::CompletesNow()
         m_completionHeld = true;
         return false;
     }
-    if (!FilesStillWritten()) {
-        m_checkInFullDue = true;
+    if (!FilesStillWritten())
         return false;
-    }
     return !std::exchange(m_checkOfComplete, false);
 }
 
@@ -214,24 +217,29 @@ bool PayloadTrust::FilesStillWritten()
 {
     CutBackGrownFiles(m_torrent->files(), m_savePath);
     const std::vector<std::string> changed = m_written->Changed();
-    NoteChanged(changed);
+    FilesChanged(changed);
     return changed.empty();
 }
 
-void PayloadTrust::NoteChanged(const std::vector<std::string>& paths)
+void PayloadTrust::FilesChanged(const std::vector<std::string>& paths)
 {
+    // A check in full would read, and a download write, through a link that
+    // now stands in a file's place.
+    if (paths.empty() || StopForForeignEntries())
+        return;
     for (const std::string& path : paths)
         m_host.AppendEngineLogA(path + " is not the file the download wrote (another program replaced or removed it):"
                                        " checking the payload in full");
+    m_checkInFullDue = true;
 }
 
 // A claimed piece that did not match is not the only one that may be wrong:
 // libtorrent checks the whole payload and fetches again what is missing.
 PayloadTrust::Verdict PayloadTrust::Settle(const lt::torrent_handle& handle)
 {
-    if (std::exchange(m_checkInFullDue, false)) {
+    if (const Verdict due = TakeDue(); due != Verdict::Nothing) {
         m_completionHeld = false;
-        return Verdict::CheckInFull;
+        return due;
     }
     if (m_verifier) {
         const std::vector<lt::piece_index_t> notWhole = m_verifier->TakeNotWhole();
@@ -267,7 +275,15 @@ PayloadTrust::Verdict PayloadTrust::Settle(const lt::torrent_handle& handle)
     // has every one, its finished download is called again once it has.
     if (!handle.status(lt::status_flags_t{}).is_seeding)
         return Verdict::Nothing;
-    return FilesStillWritten() ? Verdict::Complete : Verdict::CheckInFull;
+    return FilesStillWritten() ? Verdict::Complete : TakeDue();
+}
+
+PayloadTrust::Verdict PayloadTrust::TakeDue()
+{
+    const Verdict due = m_stopDue ? Verdict::StopWriting : m_checkInFullDue ? Verdict::CheckInFull : Verdict::Nothing;
+    m_stopDue = false;
+    m_checkInFullDue = false;
+    return due;
 }
 
 void PayloadTrust::ReleaseFound(const lt::torrent_handle& handle, const std::vector<lt::piece_index_t>& pieces)
@@ -310,16 +326,27 @@ void PayloadTrust::CheckInFull(const lt::torrent_handle& handle, bool asked)
     handle.force_recheck();
 }
 
+bool PayloadTrust::StopForForeignEntries()
+{
+    const std::vector<ForeignEntry> foreign = ForeignEntries(m_torrent->files(), m_savePath);
+    if (foreign.empty() || m_stopDue)
+        return !foreign.empty();
+    for (const ForeignEntry& entry : foreign)
+        m_host.AppendEngineLogA(entry.path + " is " + WhatItIs(entry.entry)
+                                + " now: the download writes nothing more until it is gone");
+    m_stopReason = FillIn(kForeignEntryReason, {InFolder(foreign.front().path, m_savePath)});
+    m_stopDue = true;
+    return true;
+}
+
 void PayloadTrust::ResumeFileWritten(const std::optional<PayloadStamp>& stamp, const std::vector<std::string>& changed)
 {
     if (stamp)
         m_vouching.Written(*stamp);
     // Resume data asked for as a check in full began is of the payload the
     // check is about to look at: its files' changes are the check's matter.
-    if (changed.empty() || m_checkInFull || m_checkInFullDue)
-        return;
-    NoteChanged(changed);
-    m_checkInFullDue = true;
+    if (!m_checkInFull && !m_checkInFullDue && !m_stopDue)
+        FilesChanged(changed);
 }
 
 PayloadTrust::ResumeStamp PayloadTrust::StampForResumeFile(Vouching vouching, const PayloadStamp& kept,

@@ -55,8 +55,10 @@ public:
     // -- The start, before the torrent is added.
 
     // Refuses the folder when a path of the torrent's holds a link, a file
-    // with other names, or a special file; the engine log names each.
-    PhaseResult<> AdmitFolder(const lt::file_storage& files, const std::string& savePath);
+    // with other names, or a special file: the engine log names each, and the
+    // refusal fills in `pattern` with the first (a start's, or a continue's).
+    PhaseResult<> AdmitFolder(const lt::file_storage& files, const std::string& savePath,
+                              std::string_view pattern);
     // Cuts back each file longer than the torrent's, with a line in the
     // engine log: libtorrent never writes past a file's end.
     void CutBackGrownFiles(const lt::file_storage& files, const std::string& savePath);
@@ -80,6 +82,9 @@ public:
     void EndRun();
     // libtorrent began to check every piece of the files itself.
     void FilesBeingChecked() { m_filesChecked = true; }
+    // libtorrent could not reach a file of the payload: the session's disk
+    // access refuses to write through a link that stands in its place.
+    void FileFailed() { StopForForeignEntries(); }
     // The torrent has checked what it was given (its resume data, or every
     // piece), and holds `pieces`.
     void TorrentChecked(const lt::torrent_handle& handle, const lt::typed_bitfield<lt::piece_index_t>& pieces);
@@ -101,8 +106,11 @@ public:
         Nothing,
         Complete,    // a completion held for the check comes now
         CheckInFull, // every piece is to be checked, and what is not there fetched
+        StopWriting, // a link or a special file stands in a file's place: nothing more is written
     };
     Verdict Settle(const lt::torrent_handle& handle);
+    // Why writing stopped, for the storage error's status line.
+    const std::string& StopReason() const { return m_stopReason; }
     // The claimed pieces the last check found corrupt.
     const std::vector<lt::piece_index_t>& CorruptClaims() const { return m_corruptClaims; }
 
@@ -141,7 +149,14 @@ private:
     // Every file is the one libtorrent wrote; otherwise the engine log names
     // those that are not, and a check in full is due.
     bool FilesStillWritten();
-    void NoteChanged(const std::vector<std::string>& paths);
+    // Files are not the ones written: a check in full is due, or, when a link
+    // or a special file now stands in a file's place, nothing more is written.
+    void FilesChanged(const std::vector<std::string>& paths);
+    // What was found due, once.
+    Verdict TakeDue();
+    // True when a link or a special file stands in a file's place: nothing
+    // more is to be written.
+    bool StopForForeignEntries();
     void BeginCheck(const lt::torrent_handle& handle);
     // Found pieces are asked of peers again, as any piece is.
     void ReleaseFound(const lt::torrent_handle& handle, const std::vector<lt::piece_index_t>& pieces);
@@ -166,6 +181,8 @@ private:
     std::vector<lt::piece_index_t> m_corruptClaims;
     bool m_completionHeld = false;  // libtorrent called the download finished before it was settled
     bool m_checkInFullDue = false;  // a file is not the one written: checked in full at the next pass
+    bool m_stopDue = false;         // a file's place holds what must not be written through
+    std::string m_stopReason;
     bool m_checkInFull = false;     // asked of libtorrent and not yet ended
     bool m_checkInFullEnded = false;
     bool m_filesChecked = false;    // libtorrent is checking every piece itself
