@@ -272,6 +272,8 @@ void DownloadEngine::HandleAlert(const lt::alert* alert)
         if (changed->prev_state == lt::torrent_status::checking_files)
             CheckEnded(changed->state == lt::torrent_status::downloading);
     } else if (const auto* listening = lt::alert_cast<lt::listen_succeeded_alert>(alert)) {
+        if (m_run != nullptr)
+            m_guard.AddressesChanged(m_run->session);
         // An address the local link alone reaches (IPv6's fe80::, which an
         // interface gets seconds after it comes up) changes no way to the swarm.
         if (!(listening->address.is_v6() && listening->address.to_v6().is_link_local()))
