@@ -6,19 +6,27 @@ and 15 ms of delay each way to the rest of the test network (vde's
 wirefilter), and sends with CUBIC; six leechers on fast lines download a 256
 MiB torrent from it alone, and the computer pings a host outside every 200 ms.
 Ours, aria2c and qBittorrent-nox seed in turn, in one run, to leechers that
-all speak uTP (libtorrent at its defaults) and to leechers half of which speak
-only TCP; ours also with an upload limit of 80 % of the line.
+all speak uTP (libtorrent at its defaults), to leechers half of which speak
+only TCP ("mixed"), to leechers that all speak only TCP ("tcp"), and to the
+mixed six with the TCP-only ones connecting 20 s before the others
+("tcp-first"); ours also with an upload limit of 80 % of the line.
 
-    bench/home-line-seeding.py [--seeders ours aria2c qbittorrent ours-limited] [--leechers utp mixed]
+    bench/home-line-seeding.py [--seeders ours aria2c qbittorrent ours-limited] [--leechers utp mixed tcp tcp-first]
                                [--seconds S] [--settings S]
 
-Reported for each: the idle round trip (10 s before the leechers start) and
-the round trip while seeding (after a 15 s warm-up, for --seconds, default
-60), median and 95th percentile, and the share of the uplink used meanwhile.
---settings gives ours libtorrent settings to try on top of its own. Every
-host is a network namespace of testnet.py: nothing outside them is reached.
+Reported for each: the idle round trip (10 s before the leechers start); the
+95th percentile of the round trip in the first 15 s of seeding, while the
+seeder finds the line's rate; after it, for --seconds (default 150), the
+round trip's median and 95th percentile, and the worst of the 95th
+percentiles of its 10-s slices; the share of the uplink used meanwhile; and
+the share of the line that the TCP-only leechers received from the seeder
+(counted on their own hosts). With "tcp-first" the other leechers start 5 s
+into the measured time, into the queue the TCP ones made. --settings gives ours libtorrent settings to try on top of its
+own. Every host is a network namespace of testnet.py: nothing outside them is
+reached.
 """
 import argparse
+import json
 import os
 import re
 import shutil
@@ -30,7 +38,7 @@ import time
 
 from benchlib import CACHE, REPO, Payload, log, machine, run, wait_or_kill, wait_until
 from qbittorrent import http_get, http_post, qbittorrent_add, qbittorrent_profile
-from testnet import TestNetwork, swarm_script
+from testnet import TestNetwork, nft, swarm_script
 
 UP, DOWN = 10, 100  # Mbit/s of the home line
 # The internet is 198.18.0.0/16, the range set aside for benchmarks (RFC
@@ -45,6 +53,14 @@ TRACKERS = [f"http://{TRACKER}:6969/announce"]
 PAYLOAD = Payload(name="Lumo_Home_Seed.zip", size=256 << 20, key_hex="486f6d65205365656420506163682031",
                   piece_log2=20, trackers=TRACKERS, build_name="build-home-line-seeding")
 WARM_UP, IDLE = 15, 10
+SLICE = 10  # seconds of each slice whose 95th percentile is reported
+TCP_LEAD = 20  # seconds the TCP-only leechers start before the others with "tcp-first"
+LEECHERS = 6
+# Which leechers speak only TCP, by kind of run.
+TCP_ONLY = {"utp": lambda number: False, "mixed": lambda number: number % 2 == 1,
+            "tcp": lambda number: True, "tcp-first": lambda number: number % 2 == 1}
+KIND_NAMES = {"utp": "all uTP", "mixed": "half TCP only", "tcp": "all TCP only",
+              "tcp-first": "half TCP only, connecting first"}
 
 
 class Home:
@@ -181,6 +197,30 @@ def leecher_command(work, number, tcp_only):
     return command + (["--tcp-only"] if tcp_only else [])
 
 
+class Leecher:
+    """A libtorrent leecher on a fast line, counting what it receives from the seeder."""
+
+    def __init__(self, network, work, number, tcp_only):
+        self.network = network
+        self.tcp_only = tcp_only
+        self.host = network.add_host(f"leecher{number}", f"198.18.3.{number + 1}")
+        route_home(network, self.host)
+        nft(self.host, f"table inet seeded {{\n chain input {{\n type filter hook input priority 0; policy accept;\n"
+                       f" ip saddr {HOME}.2 counter\n }}\n}}\n")
+        self.command = leecher_command(work, number, tcp_only)
+        self.log_path = work / f"leecher{number}.log"
+
+    def start(self):
+        self.network.start(self.host, self.command, self.log_path)
+
+    def from_seeder(self):
+        """Bytes this leecher has received from the seeder, headers included."""
+        listing = subprocess.run(["ip", "netns", "exec", self.host, "nft", "-j", "list", "table", "inet", "seeded"],
+                                 check=True, capture_output=True, text=True).stdout
+        return sum(item["counter"]["bytes"] for rule in json.loads(listing)["nftables"] if "rule" in rule
+                   for item in rule["rule"]["expr"] if "counter" in item)
+
+
 def seed_once(kind, leechers, seconds, program):
     work = CACHE / "home-line-seeding-run"
     shutil.rmtree(work, ignore_errors=True)
@@ -197,24 +237,38 @@ def seed_once(kind, leechers, seconds, program):
         outside = network.add_host("outside", OUTSIDE)
         route_home(network, outside)
         home = Home(network, work)
+        crowd = [Leecher(network, work, number, TCP_ONLY[leechers](number)) for number in range(LEECHERS)]
         pinger = Pinger(network, home, work)
         idle_from = time.time()
         time.sleep(IDLE)
         idle = pinger.rtts(idle_from, time.time())
         stop_seeder = start_seeder(kind, network, home, work, program)
-        for number in range(6):
-            host = network.add_host(f"leecher{number}", f"198.18.3.{number + 1}")
-            route_home(network, host)
-            network.start(host, leecher_command(work, number, leechers == "mixed" and number % 2 == 1),
-                          work / f"leecher{number}.log")
-        time.sleep(WARM_UP)
+        started = time.time()
+        first, later = ([l for l in crowd if l.tcp_only], [l for l in crowd if not l.tcp_only]) \
+            if leechers == "tcp-first" else (crowd, [])
+        for leecher in first:
+            leecher.start()
+        if later:
+            time.sleep(TCP_LEAD)
+            for leecher in later:
+                leecher.start()
+        time.sleep(max(0.0, started + WARM_UP - time.time()))
         sent_before, loaded_from = home.sent(), time.time()
+        counted_before = [leecher.from_seeder() for leecher in crowd]
         time.sleep(seconds)
         loaded_until, sent_after = time.time(), home.sent()
+        received = [(leecher.tcp_only, leecher.from_seeder() - before)
+                    for leecher, before in zip(crowd, counted_before)]
+        warm_up = pinger.rtts(started, loaded_from)
         loaded = pinger.rtts(loaded_from, loaded_until)
-        use = (sent_after - sent_before) * 8 / 1e6 / (loaded_until - loaded_from) / UP
+        slices = [pinger.rtts(start, start + SLICE) for start in range(int(loaded_from), int(loaded_until) - SLICE + 1, SLICE)]
+        slice_p95 = [percentile(rtts, 0.95) for rtts in slices if rtts]
+        line_bytes = UP * 1e6 / 8 * (loaded_until - loaded_from)
+        use = (sent_after - sent_before) / line_bytes
         return {"idle": (statistics.median(idle), percentile(idle, 0.95)),
-                "seeding": (statistics.median(loaded), percentile(loaded, 0.95)), "use": use}
+                "seeding": (statistics.median(loaded), percentile(loaded, 0.95)), "use": use,
+                "warm_up": percentile(warm_up, 0.95),
+                "slices": slice_p95, "tcp_share": sum(got for tcp_only, got in received if tcp_only) / line_bytes}
     finally:
         if stop_seeder:
             stop_seeder()
@@ -229,8 +283,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--seeders", nargs="+", choices=["ours", "aria2c", "qbittorrent", "ours-limited"],
                         default=["ours", "aria2c", "qbittorrent", "ours-limited"])
-    parser.add_argument("--leechers", nargs="+", choices=["utp", "mixed"], default=["utp", "mixed"])
-    parser.add_argument("--seconds", type=int, default=60)
+    parser.add_argument("--leechers", nargs="+", choices=list(TCP_ONLY), default=list(TCP_ONLY))
+    parser.add_argument("--seconds", type=int, default=150)
     parser.add_argument("--settings", help="libtorrent settings ours tries, name=value,...")
     arguments = parser.parse_args()
     if os.geteuid() != 0:
@@ -238,10 +292,12 @@ def main():
     PAYLOAD.prepare()
     program = PAYLOAD.build_trial(arguments.settings) if arguments.settings else PAYLOAD.program
     lines = [f"Machine: {machine()}. Payload {PAYLOAD.size >> 20} MiB; the home line {UP} Mbit/s up (500 ms "
-             f"of router buffer), {DOWN} down, {DELAY_MS} ms each way; six leechers on fast lines"
+             f"of router buffer), {DOWN} down, {DELAY_MS} ms each way; six leechers on fast lines; "
+             f"{arguments.seconds} s after {WARM_UP} s of seeding"
              + (f"; ours tries `{arguments.settings}`" if arguments.settings else "") + ".", "",
-             "| seeder | leechers | idle RTT median / p95 | seeding RTT median / p95 | uplink used |",
-             "|---|---|---|---|---|"]
+             "| seeder | leechers | idle RTT median / p95 | first 15 s p95 | seeding RTT median / p95 "
+             "| worst 10-s p95 | uplink used | TCP-only leechers' share |",
+             "|---|---|---|---|---|---|---|---|"]
     for leechers in arguments.leechers:
         for kind in arguments.seeders:
             if kind == "ours-limited" and leechers != "utp":
@@ -249,9 +305,11 @@ def main():
             log(f"{kind} seeding to {leechers} leechers...")
             result = seed_once(kind, leechers, arguments.seconds, program)
             log(f"  {result}")
-            lines.append(f"| {kind} | {'all uTP' if leechers == 'utp' else 'half TCP only'} "
-                         f"| {result['idle'][0]:.0f} / {result['idle'][1]:.0f} ms "
-                         f"| {result['seeding'][0]:.0f} / {result['seeding'][1]:.0f} ms | {result['use']:.0%} |")
+            share = f"{result['tcp_share']:.0%}" if leechers != "utp" else "–"
+            lines.append(f"| {kind} | {KIND_NAMES[leechers]} "
+                         f"| {result['idle'][0]:.0f} / {result['idle'][1]:.0f} ms | {result['warm_up']:.0f} ms "
+                         f"| {result['seeding'][0]:.0f} / {result['seeding'][1]:.0f} ms "
+                         f"| {max(result['slices']):.0f} ms | {result['use']:.0%} | {share} |")
     print("\n".join(lines))
 
 
