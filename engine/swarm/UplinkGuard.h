@@ -30,13 +30,15 @@
 // instead (LineQueue.h). While the line queues, uploads to every peer outside
 // the player's own networks, TCP and uTP alike, are held to less than they
 // run at, the more the longer the queue; libtorrent shares a hold among the
-// peers it holds by count, so TCP peers keep their share beside uTP ones.
-// Once the queue is short again the hold eases, quickly back to what the line
-// took when it last queued and slowly beyond it, and it is lifted once uploads
-// no longer reach it. While uTP sits at its own target the hold stays where it
-// is. Without uploads to TCP peers nothing is held: uTP gives way by itself.
-// The peers on the player's own networks (LocalNetworks.h) are never held
-// and never counted.
+// peers it holds by count, so TCP peers keep their share beside uTP ones. A
+// moderate queue that grows, or stays while the hold binds, is held back to
+// the line's rate and drained; one that uTP keeps at its own target while
+// the hold does not bind leaves the hold where it is. Once the queue is short
+// the hold eases, by a quarter a second up to near the most that uploads ran
+// at while the line queued, then by 1 % a second, and it is lifted once
+// uploads no longer reach it. Without uploads to TCP peers nothing is held:
+// uTP gives way by itself. The peers on the player's own networks
+// (LocalNetworks.h) are never held and never counted.
 //
 // While any upload limit holds (the user's, or the guard's own), uploads are
 // paced: libtorrent hands out the limit's quota every 25 ms instead of every

@@ -1,5 +1,6 @@
 // The Windows side of the platform layer, under Wine: whole files, the
-// folder lock and the program's folder, all with non-ASCII paths.
+// folder lock and the program's folder, all with non-ASCII paths; the
+// interfaces' addresses.
 #include "WindowsTestFolder.h"
 
 #include <DataRanges.h>
@@ -8,6 +9,7 @@
 #include <FileState.h>
 #include <FolderLock.h>
 #include <FolderMutexName.h>
+#include <NetworkInterfaces.h>
 #include <SequentialFile.h>
 #include <WideText.h>
 #include <ShellFolder.h>
@@ -248,6 +250,16 @@ TEST(ProgramFolder, IsTheExecutablesFolderWithATrailingBackslash)
     ASSERT_FALSE(folder.empty());
     EXPECT_EQ(folder.back(), '\\');
     EXPECT_TRUE(std::filesystem::is_directory(PathFromUtf8(folder)));
+}
+
+// The uplink guard takes the networks of these addresses for the player's
+// own: loopback's comes with its prefix.
+TEST(NetworkInterfaces, ListLoopbackWithItsPrefix)
+{
+    const std::vector<InterfaceAddress> addresses = InterfaceAddresses();
+    EXPECT_TRUE(std::any_of(addresses.begin(), addresses.end(), [](const InterfaceAddress& own) {
+        return own.address == "127.0.0.1" && own.prefixLength == 8;
+    }));
 }
 
 } // namespace
