@@ -5,6 +5,7 @@
 #include <TcpRoundTrips.h>
 #include <swarm/SessionConfiguration.h>
 #include <swarm/UplinkGuard.h>
+#include <trust/WrittenFiles.h>
 
 #include <libtorrent/ip_filter.hpp>
 #include <libtorrent/session.hpp>
@@ -19,6 +20,7 @@
 #include <atomic>
 #include <bit>
 #include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -50,7 +52,8 @@ TEST(UplinkGuard, PeersOnThePlayersOwnNetworksAreNeverGuarded)
     Ip(dir, {"addr", "add", "203.0.113.5/24", "dev", "lo"});
     Ip(dir, {"-6", "addr", "add", "2001:db8:44:1::5/64", "dev", "lo"});
     std::error_code readError;
-    lt::session session(MakeSessionParams("/nonexistent/download.ses_state", readError));
+    lt::session session(
+        MakeSessionParams("/nonexistent/download.ses_state", readError, std::make_shared<WrittenFiles>()));
     ScriptedHost host(dir.Path().string());
     UplinkGuard guard(host);
     guard.StartRun(session);
