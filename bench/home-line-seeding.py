@@ -161,7 +161,8 @@ def start_seeder(kind, network, home, work, program):
     """The seeder on the computer, with the complete payload; a function that stops it."""
     folder = work / "seed"
     folder.mkdir()
-    os.link(PAYLOAD.path, folder / PAYLOAD.name)
+    # A copy of its own: our program seeds no file that has other names (hard links).
+    shutil.copyfile(PAYLOAD.path, folder / PAYLOAD.name)
     address = f"{HOME}.2"
     if kind.startswith("ours"):
         copy = work / "packfetch"
