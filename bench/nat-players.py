@@ -108,7 +108,8 @@ def share_once(program):
         seeder = network.add_host("seeder", SEEDER, up_mbit=SEEDER_UP)
         seed_folder = work / "seed"
         seed_folder.mkdir()
-        os.link(PAYLOAD.path, seed_folder / PAYLOAD.name)
+        # A copy of its own: the program refuses to seed a file with other names.
+        shutil.copyfile(PAYLOAD.path, seed_folder / PAYLOAD.name)
         seeder_log = work / "seeder.log"
         network.start(seeder, [str(copy), "--headless", "--verbose", "--save-path", str(seed_folder)], seeder_log)
         wait_until(lambda: seeding(seeder_log), "the seeder", 120)

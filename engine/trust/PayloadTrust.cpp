@@ -109,6 +109,7 @@ void PayloadTrust::PrepareAddition(lt::add_torrent_params& params, const std::st
     m_foundNotWhole = 0;
     m_corruptClaims.clear();
     m_completionHeld = false;
+    m_completedForLibtorrent = false;
     m_checkInFullDue = false;
     m_stopDue = false;
     m_checkInFull = false;
@@ -204,6 +205,10 @@ bool PayloadTrust::ChecksPending() const
 
 bool PayloadTrust::CompletesNow()
 {
+    // The completion a check held came once the torrent had every piece;
+    // libtorrent's own word of that, which may come after, is the same one.
+    if (std::exchange(m_completedForLibtorrent, false))
+        return false;
     if (ChecksPending()) {
         m_completionHeld = true;
         return false;
@@ -275,7 +280,10 @@ PayloadTrust::Verdict PayloadTrust::Settle(const lt::torrent_handle& handle)
     // has every one, its finished download is called again once it has.
     if (!handle.status(lt::status_flags_t{}).is_seeding)
         return Verdict::Nothing;
-    return FilesStillWritten() ? Verdict::Complete : TakeDue();
+    if (!FilesStillWritten())
+        return TakeDue();
+    m_completedForLibtorrent = true;
+    return Verdict::Complete;
 }
 
 PayloadTrust::Verdict PayloadTrust::TakeDue()
@@ -320,6 +328,7 @@ void PayloadTrust::CheckInFull(const lt::torrent_handle& handle, bool asked)
     m_checkTorrent.reset();
     ReleaseAllFound(handle);
     m_completionHeld = false;
+    m_completedForLibtorrent = false;
     m_checkInFullDue = false;
     m_checkInFull = true;
     m_vouching.Verified();

@@ -123,7 +123,11 @@ public:
     bool TakeCheckInFullEnd() { return std::exchange(m_checkInFullEnded, false); }
     // A check ended with pieces missing: the download goes on until it is
     // complete again, and then it is.
-    void MissingFound() { m_checkOfComplete = false; }
+    void MissingFound()
+    {
+        m_checkOfComplete = false;
+        m_completedForLibtorrent = false;
+    }
 
     // -- The resume files' vouching (PayloadVouching).
 
@@ -180,6 +184,7 @@ private:
 
     std::vector<lt::piece_index_t> m_corruptClaims;
     bool m_completionHeld = false;  // libtorrent called the download finished before it was settled
+    bool m_completedForLibtorrent = false; // a held completion came before libtorrent's word of it
     bool m_checkInFullDue = false;  // a file is not the one written: checked in full at the next pass
     bool m_stopDue = false;         // a file's place holds what must not be written through
     std::string m_stopReason;
